@@ -1,0 +1,51 @@
+// What the deliverables ask of the device: fixed device paths, device
+// commands, and facts about network interfaces. Two implementations exist:
+// device_host.cc reads the device root prepared on a development machine,
+// device_target.cc asks the running kernel. Nothing else reaches the device.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace device {
+
+// Directory that every fixed device path resolves under: $DEVICE_ROOT, or
+// "/" when it is unset or empty.
+std::string root();
+
+// Resolves an absolute device path ("/tmp/hostapd.conf.wlan0") under root().
+// Relative paths are taken as relative to root() as well.
+std::string path(std::string_view device_path);
+
+struct SpawnOptions {
+    std::string directory;              // working directory (device path), empty: inherit
+    std::vector<std::string> env;       // extra "NAME=value" entries
+    int stdout_fd = -1;                 // -1: inherit
+    int stderr_fd = -1;                 // -1: inherit
+    bool new_session = false;           // detach into its own session
+};
+
+// Starts a device program without a shell, one word per argument; argv[0] is
+// a device path and resolves under root(). Returns the child's pid, or -1
+// when the program cannot be started (errno tells why).
+pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+
+// Runs a device program to completion. Returns its exit status, 128 + signal
+// when a signal ended it, or -1 when it could not be started.
+int run(const std::vector<std::string>& argv, const SpawnOptions& options = {});
+
+// Same, with the program's standard output collected into *output.
+int run_capture(const std::vector<std::string>& argv, std::string* output,
+                const SpawnOptions& options = {});
+
+// Hardware address of an interface as "aa:bb:cc:dd:ee:ff" (lower case).
+std::optional<std::string> interface_mac(std::string_view ifname);
+
+// Kernel index of an interface, and the reverse lookup.
+std::optional<unsigned> interface_index(std::string_view ifname);
+std::optional<std::string> interface_name(unsigned index);
+
+}  // namespace device

@@ -1,0 +1,69 @@
+#include "device/device.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/testsupport.h"
+
+namespace {
+
+TEST(DevicePath, ResolvesUnderRoot) {
+    struct Case { const char* root; const char* in; const char* want; };
+    const Case cases[] = {
+        {"", "/tmp/hostapd.conf.wlan0", "/tmp/hostapd.conf.wlan0"},
+        {"/", "/etc/reg_domains.conf", "/etc/reg_domains.conf"},
+        {"/srv/root", "/etc/reg_domains.conf", "/srv/root/etc/reg_domains.conf"},
+        {"/srv/root/", "/tmp/x", "/srv/root/tmp/x"},
+        {"/srv/root", "var/x", "/srv/root/var/x"},
+    };
+    for (const Case& c : cases) {
+        testsupport::ScopedEnv env("DEVICE_ROOT", c.root);
+        EXPECT_EQ(device::path(c.in), c.want) << "root=" << c.root << " path=" << c.in;
+    }
+}
+
+TEST(DeviceRun, StartsProgramUnderRootWithoutShell) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    testsupport::write_file(dir.path() + "/bin/echo-args",
+                            "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n", 0755);
+    std::string out;
+    EXPECT_EQ(device::run_capture({"/bin/echo-args", "a b", "$(id)", ";x"}, &out), 0);
+    EXPECT_EQ(out, "[a b][$(id)][;x]");
+}
+
+TEST(DeviceRun, MissingProgramIsMinusOne) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    EXPECT_EQ(device::run({"/bin/not-there"}), -1);
+    EXPECT_EQ(device::spawn({}), -1);
+}
+
+TEST(DeviceRun, ExitStatusDirectoryAndEnvironment) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    testsupport::write_file(dir.path() + "/bin/where", "#!/bin/sh\npwd\necho \"$EXTRA\"\nexit 3\n", 0755);
+    testsupport::make_dirs(dir.path() + "/var/work");
+    device::SpawnOptions options;
+    options.directory = "/var/work";
+    options.env = {"EXTRA=given"};
+    std::string out;
+    EXPECT_EQ(device::run_capture({"/bin/where"}, &out, options), 3);
+    EXPECT_EQ(out, dir.path() + "/var/work\ngiven\n");
+}
+
+TEST(DeviceInterfaces, ReadFromSysfsUnderRoot) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    testsupport::write_file(dir.path() + "/sys/class/net/wlan0/address", "00:0B:6B:AA:BB:01\n");
+    testsupport::write_file(dir.path() + "/sys/class/net/wlan0/ifindex", "7\n");
+    testsupport::write_file(dir.path() + "/sys/class/net/eth0/ifindex", "2\n");
+    EXPECT_EQ(device::interface_mac("wlan0"), "00:0b:6b:aa:bb:01");
+    EXPECT_EQ(device::interface_index("wlan0"), 7u);
+    EXPECT_EQ(device::interface_name(7), "wlan0");
+    EXPECT_EQ(device::interface_name(2), "eth0");
+    EXPECT_EQ(device::interface_name(9), std::nullopt);
+    EXPECT_EQ(device::interface_mac("../../etc"), std::nullopt);
+    EXPECT_EQ(device::interface_index("nosuch"), std::nullopt);
+}
+
+}  // namespace
