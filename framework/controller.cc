@@ -20,8 +20,6 @@
 namespace {
 
 constexpr const char* kUnit = "controller";
-// ClearSilver's nested ("pretty") dump form.
-constexpr int kDumpPretty = 2;
 
 std::string html_escape(const std::string& text) {
     std::string out;
@@ -54,7 +52,7 @@ void write_no_content_page(const std::string* action_id) {
 }
 
 // The page data set as a dump in which no secret shows.
-bool page_dump(HDF* page, std::string* out) { return kx::masked_dump(page, kDumpPretty, out); }
+bool page_dump(HDF* page, std::string* out) { return kx::masked_dump(page, kx::kDumpPretty, out); }
 
 void write_rendering_failed_page(HDF* page, kx_err* err) {
     const char* errors = hdf_get_value(page, "KX.err", nullptr);

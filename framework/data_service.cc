@@ -205,7 +205,7 @@ kx_err* data_format_path(HDF* page, const char* path, char** location) {
             result += c + "_s";
             const std::string& n = parts[i + 1];
             HDF* list = page ? hdf_get_obj(page, result.c_str()) : nullptr;
-            HDF* instance = list ? hdf_get_child(list, n.c_str()) : nullptr;
+            HDF* instance = list ? hdf_get_obj(list, n.c_str()) : nullptr;
             const char* instance_name = instance ? hdf_get_value(instance, "name", nullptr) : nullptr;
             if (instance_name && n == instance_name) {
                 result += "." + n + ".";

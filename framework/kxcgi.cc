@@ -98,7 +98,7 @@ kx_err* register_functions(CSPARSE* cs) {
 kx_err* write_debug_dump(CSPARSE* cs, HDF* hdf) {
     std::string out = "Content-Type: text/plain\n\n";
     std::string dump;
-    if (!kx::masked_dump(hdf, 0, &dump)) {
+    if (!kx::masked_dump(hdf, kx::kDumpDotted, &dump)) {
         return kx_err_raise("_cs_render", kUnit, __LINE__, "A CGI error has occurred while rendering");
     }
     out += dump;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 #include "framework/neo.h"
 
@@ -97,6 +99,44 @@ void mask_subtree(HDF* node) {
     }
 }
 
+// The raw query string repeats the request's values; the value of the debug
+// input is the dump password.
+std::string masked_query_string(const std::string& query) {
+    std::string out;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            char* name = strdup(pair.substr(0, eq).c_str());
+            cgi_url_unescape(name);
+            if (kx::is_secret_name(name) || std::strcmp(name, "debug") == 0) pair = pair.substr(0, eq + 1) + kx_secret_mask;
+            std::free(name);
+        }
+        if (start > 0) out += '&';
+        out += pair;
+        start = end + 1;
+    }
+    return out;
+}
+
+void mask_request(HDF* hdf) {
+    if (HDF* debug = hdf_get_obj(hdf, "Query.debug")) mask_subtree(debug);
+    for (const char* key : {"CGI.QueryString", "CGI.RequestURI"}) {
+        const char* value = hdf_get_value(hdf, key, nullptr);
+        if (!value) continue;
+        std::string text = value;
+        size_t question = key[4] == 'R' ? text.find('?') : 0;
+        if (question == std::string::npos) continue;
+        std::string masked = key[4] == 'R' ? text.substr(0, question + 1) + masked_query_string(text.substr(question + 1))
+                                           : masked_query_string(text);
+        NEOERR* err = hdf_set_value(hdf, key, masked.c_str());
+        nerr_ignore(&err);
+    }
+}
+
 }  // namespace
 
 namespace kx {
@@ -127,15 +167,17 @@ bool masked_dump(HDF* hdf, int dump_type, std::string* out) {
     NEOERR* err = STATUS_OK;
     for (HDF* c = hdf ? hdf_obj_child(hdf) : nullptr; c && !err; c = hdf_obj_next(c)) {
         err = hdf_copy(copy.get(), hdf_obj_name(c), c);
+        if (!err && hdf_obj_value(c)) err = hdf_set_value(copy.get(), hdf_obj_name(c), hdf_obj_value(c));
     }
     if (err) {
         nerr_ignore(&err);
         return false;
     }
     mask_secrets(copy.get());
+    mask_request(copy.get());
     STRING str;
     string_init(&str);
-    err = hdf_dump_str(copy.get(), "", dump_type, &str);
+    err = hdf_dump_str(copy.get(), nullptr, dump_type, &str);
     if (err) {
         nerr_ignore(&err);
         string_clear(&str);

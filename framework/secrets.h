@@ -27,10 +27,14 @@ bool is_secret_name(std::string_view name);
 // Replaces, in place, the values of every secret node of the tree (and of
 // everything below such a node) with the mask.
 void mask_secrets(HDF* hdf);
-// ClearSilver's dump of the data set (empty prefix, given dump type) with
-// secret values masked; the data set itself is left unchanged. An empty
-// optional-like result is signalled by returning false.
+// ClearSilver's dump of the data set (no prefix, given dump type) with
+// secret values masked; the data set itself is left unchanged. False when
+// the dump cannot be made.
 bool masked_dump(HDF* hdf, int dump_type, std::string* out);
+
+// ClearSilver's dump forms.
+constexpr int kDumpDotted = 0;
+constexpr int kDumpPretty = 2;
 
 }  // namespace kx
 #endif
