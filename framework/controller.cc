@@ -80,14 +80,14 @@ kx_err* _load_client_data(controller_request* request) {
         kx::HdfPtr data = kx::new_hdf();
         NEOERR* neo = hdf_read_file(data.get(), file);
         if (neo) {
-            _add_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
+            kx::list_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
             continue;
         }
         for (HDF* c = hdf_obj_child(data.get()); c; c = hdf_obj_next(c)) {
             std::string dest = *name ? std::string(name) + "." + hdf_obj_name(c) : std::string(hdf_obj_name(c));
             neo = hdf_copy(request->page, dest.c_str(), c);
             if (!neo && hdf_obj_value(c)) neo = hdf_set_value(request->page, dest.c_str(), hdf_obj_value(c));
-            if (neo) _add_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
+            if (neo) kx::list_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
         }
     }
     return nullptr;
@@ -176,9 +176,9 @@ kx_err* _resolve_templates(controller_request* request, template_record* target)
 kx_err* _process_request(controller_request* request, std::string* first_id) {
     HDF* page = request->page;
     kxcgi_set_encoding(request->cgi, "UTF-8");
-    _add_errors(page, _load_client_data(request));
-    _add_errors(page, _load_locale(request));
-    _add_errors(page, _load_features(request));
+    kx::list_errors(page, _load_client_data(request));
+    kx::list_errors(page, _load_locale(request));
+    kx::list_errors(page, _load_features(request));
 
     action* first = nullptr;
     if (kx_err* err = action_alloc(&first)) return err;
@@ -186,13 +186,13 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
     if (kx_err* err = _action_load_input(request, first)) return err;
     *first_id = first->id;
 
-    _add_errors(page, _exec_query_commands(request));
-    _add_errors(page, _action_execute_handlers(request, first));
+    kx::list_errors(page, _exec_query_commands(request));
+    kx::list_errors(page, _action_execute_handlers(request, first));
     if (request->handled) return nullptr;
-    _add_errors(page, _globals_execute_handlers(request));
-    if (request->data_changed) _add_errors(page, data_send_sync());
-    _add_errors(page, _globals_exec_data_paths(request));
-    _add_errors(page, _action_exec_data_paths(request, first));
+    kx::list_errors(page, _globals_execute_handlers(request));
+    if (request->data_changed) kx::list_errors(page, data_send_sync());
+    kx::list_errors(page, _globals_exec_data_paths(request));
+    kx::list_errors(page, _action_exec_data_paths(request, first));
     NEOERR* neo = hdf_set_value(page, "current_action", first->id.c_str());
     nerr_ignore(&neo);
 
@@ -203,7 +203,7 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
         template_destroy_chain(target);
         return err;
     }
-    if (target->file) _add_errors(page, template_load_paths(_get_searchpath(), target));
+    if (target->file) kx::list_errors(page, template_load_paths(_get_searchpath(), target));
     if (target->text) request->page_text = strdup(target->text);
     template_destroy_chain(target);
     return nullptr;

@@ -27,7 +27,7 @@ void place(HDF* location, HDF* result, HDF* page) {
         nerr_ignore(&neo);
         neo = hdf_copy(location, name, node);
         if (!neo && hdf_obj_value(node)) neo = hdf_set_value(location, name, hdf_obj_value(node));
-        if (neo) _add_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
+        if (neo) kx::list_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
     }
 }
 
@@ -38,7 +38,8 @@ bool _data_path_seen(const std::string& path) { return !g_executed.insert(path).
 kx_err* _exec_data_service(HDF* page, const char* path, HDF** result) {
     kx_err* err = data_service(path, result);
     if (!err) return nullptr;
-    _add_errors(page, err);
+    // The page keeps the service's error text; the caller gets its own record.
+    kx::list_errors(page, err);
     return kx_err_raise("_exec_data_service", kUnit, __LINE__, "data path %s returned an error", path);
 }
 
@@ -54,7 +55,7 @@ kx_err* _exec_data_paths(const std::vector<std::string>& paths, HDF* page, bool 
         char* location = nullptr;
         kx_err* format = data_format_path(page, path.c_str(), &location);
         if (format) {
-            _add_errors(page, format);
+            kx::list_errors(page, format);
             continue;
         }
         std::string where = location;
@@ -65,7 +66,7 @@ kx_err* _exec_data_paths(const std::vector<std::string>& paths, HDF* page, bool 
         if (!where.empty()) {
             NEOERR* neo = hdf_get_node(page, where.c_str(), &node);
             if (neo) {
-                _add_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
+                kx::list_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
                 continue;
             }
         }
@@ -92,7 +93,7 @@ extern "C" {
 
 kx_err* controller_exec_data_paths(controller_request* request) {
     for (action* a = request->actions; a; a = a->next) {
-        if (request->data_changed) _add_errors(request->page, data_send_sync());
+        if (request->data_changed) kx::list_errors(request->page, data_send_sync());
         _exec_data_paths(a->data, request->page, true);
     }
     return nullptr;

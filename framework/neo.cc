@@ -57,6 +57,11 @@ std::vector<HDF*> children(HDF* node) {
     return out;
 }
 
+void list_errors(HDF* page, kx_err* err) {
+    _add_errors(page, err);
+    kx_err_free(err);
+}
+
 std::vector<std::string> split_words(const std::string& text) {
     std::vector<std::string> words;
     std::string word;

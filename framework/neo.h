@@ -36,6 +36,10 @@ bool has_value(HDF* hdf, const char* name);
 
 std::vector<HDF*> children(HDF* node);
 
+// Lists the errors under KX.err (_add_errors) and releases them: the page
+// keeps their text.
+void list_errors(HDF* page, kx_err* err);
+
 // Splits at blanks and tabs, dropping empty words.
 std::vector<std::string> split_words(const std::string& text);
 

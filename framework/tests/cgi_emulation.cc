@@ -35,7 +35,7 @@ int CgiEmulation::writef(void* data, const char* format, va_list ap) {
     std::string text(static_cast<size_t>(n), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, ap);
     self->output_ += text;
-    return n;
+    return 0;   // the wrapper takes anything else as a failure
 }
 
 int CgiEmulation::write(void* data, const char* buffer, int length) {

@@ -54,9 +54,11 @@ TEST(KxErr, AddErrorsListsEveryRecordOfTheNextChain) {
     kx::HdfPtr page = kx::new_hdf();
     kx_err* list = kx_err_raise("a", "u", 1, "one");
     kx_err_append(list, kx_err_raise("b", "u", 2, "two"));
+    kx_err* three = kx_err_raise("c", "u", 3, "three");
+    kx_err* four = kx_err_raise("d", "u", 4, "four");
     _add_errors(page.get(), list);
-    _add_errors(page.get(), kx_err_raise("c", "u", 3, "three"));
-    _add_errors(page.get(), kx_err_raise("d", "u", 4, "four"));
+    _add_errors(page.get(), three);
+    _add_errors(page.get(), four);
     EXPECT_EQ(kx::value_of(page.get(), "KX.err"), "one (function: a, file: u, line: 1)");
     EXPECT_EQ(kx::value_of(page.get(), "KX.err.0"), "two (function: b, file: u, line: 2)");
     EXPECT_EQ(kx::value_of(page.get(), "KX.err.1"), "three (function: c, file: u, line: 3)");
@@ -64,6 +66,9 @@ TEST(KxErr, AddErrorsListsEveryRecordOfTheNextChain) {
     _add_errors(page.get(), nullptr);
     _add_errors(nullptr, list);
     EXPECT_EQ(kx::children(hdf_get_obj(page.get(), "KX.err")).size(), 3u);
+    kx_err_free(list);
+    kx_err_free(three);
+    kx_err_free(four);
 }
 
 TEST(KxErr, FormatNeoErrorCarriesMessageAndTraceback) {
