@@ -83,6 +83,14 @@ bool debug_dump_requested(HDF* hdf) {
     return debug && password && std::strcmp(debug, password) == 0;
 }
 
+bool cookie_text(const char* text, bool name_or_value) {
+    for (const char* p = text; p && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || (name_or_value && (c == ';' || c == ','))) return false;
+    }
+    return true;
+}
+
 kx_err* register_functions(CSPARSE* cs) {
     for (const auto& [name, function] : kBuiltinFunctions) {
         NEOERR* err = cs_register_strfunc(cs, const_cast<char*>(name), function);
@@ -219,6 +227,20 @@ kx_err* kxcgi_get_query_value(CGI* cgi, const char* name, char** value) {
 
 kx_err* kxcgi_set_cookie(CGI* cgi, const char* name, const char* value, const char* path,
                          const char* domain, const char* time_str, int persistent) {
+    // The library writes the header line as given: a line break would add
+    // header lines of the caller's choosing, a ";" attributes.
+    for (const char* text : {name, value}) {
+        if (!cookie_text(text, true)) {
+            return KX_RAISE(kUnit, "an error occurred while setting the cookie %s: %s", name ? name : "(null)",
+                            "invalid character in cookie name or value");
+        }
+    }
+    for (const char* text : {path, domain, time_str}) {
+        if (!cookie_text(text, false)) {
+            return KX_RAISE(kUnit, "an error occurred while setting the cookie %s: %s", name ? name : "(null)",
+                            "invalid character in cookie attribute");
+        }
+    }
     NEOERR* err = cgi_cookie_set(cgi, name, value, path, domain, time_str, persistent, 0);
     if (err) {
         std::string text = kx::neo_description(err);

@@ -14,23 +14,22 @@ HdfPtr new_hdf() {
     return HdfPtr(hdf);
 }
 
-std::string neo_traceback(NEOERR* err) {
+namespace {
+
+std::string neo_text(NEOERR* err, void (*describe)(NEOERR*, STRING*)) {
     STRING str;
     string_init(&str);
-    nerr_error_traceback(err, &str);
+    describe(err, &str);
     std::string out = str.buf ? str.buf : "";
     string_clear(&str);
     return out;
 }
 
-std::string neo_description(NEOERR* err) {
-    STRING str;
-    string_init(&str);
-    nerr_error_string(err, &str);
-    std::string out = str.buf ? str.buf : "";
-    string_clear(&str);
-    return out;
-}
+}  // namespace
+
+std::string neo_traceback(NEOERR* err) { return neo_text(err, nerr_error_traceback); }
+
+std::string neo_description(NEOERR* err) { return neo_text(err, nerr_error_string); }
 
 kx_err* neo_raise(NEOERR* err, const char* function, const char* unit, int line, const char* message) {
     char* text = nullptr;

@@ -169,6 +169,25 @@ TEST_F(WebadminUnderLighttpd, ServesTheIndexAndHidesConfiguration) {
     EXPECT_EQ(get("/ui/templates/frame.cs").status, 403);
 }
 
+TEST_F(WebadminUnderLighttpd, BrowserShowsOneFramedPage) {
+    TempDir profile;
+    std::string url = "http://127.0.0.1:" + std::to_string(server_->port()) + "/webadmin?action=home";
+    std::string dom;
+    int status = testsupport::run({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile.path(),
+                                   "--virtual-time-budget=2000", "--dump-dom", url},
+                                  &dom);
+    ASSERT_EQ(status, 0) << dom;
+    // One document: the frame's navigation and the page's heading share one body.
+    EXPECT_EQ(dom.find("<body"), dom.rfind("<body")) << dom;
+    size_t body = dom.find("<body class=\"home\">");
+    ASSERT_NE(body, std::string::npos) << dom;
+    EXPECT_LT(body, dom.find("<div class=\"nav\"><a href=\"webadmin?action=home\">Home</a>"));
+    EXPECT_LT(body, dom.find("<h1>Access point administration</h1>"));
+    EXPECT_NE(dom.find("<title>Access point administration</title>"), std::string::npos);
+    testsupport::run({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile.path(),
+                      "--window-size=900,500", "--screenshot=" + testsupport::artifacts_dir() + "/webadmin-home.png", url});
+}
+
 // webadmin started directly, as a web server starts a CGI program.
 class WebadminAsCgi : public ::testing::Test {
 protected:

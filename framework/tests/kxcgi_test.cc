@@ -146,3 +146,30 @@ TEST(Localize, KeysLocalesAndParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cookie, ValuesCannotAddHeaderLines) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env(""));
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    for (const char* value : {"blue\r\nLocation: http://elsewhere/", "blue; Domain=elsewhere"}) {
+        kx_err* err = kxcgi_set_cookie(cgi, "look", value, "/", nullptr, nullptr, 0);
+        ASSERT_NE(err, nullptr) << value;
+        EXPECT_STREQ(err->message, "an error occurred while setting the cookie look: invalid character in cookie name or value");
+        kx_err_free(err);
+    }
+    kx_err* err = kxcgi_set_cookie(cgi, "look", "blue", "/\nX: y", nullptr, nullptr, 0);
+    ASSERT_NE(err, nullptr);
+    kx_err_free(err);
+    ASSERT_EQ(kxcgi_set_cookie(cgi, "look", "blue", "/", nullptr, nullptr, 0), nullptr);
+    kxcgi_destroy(cgi);
+    std::string out = emulation.output();
+    EXPECT_EQ(out.find("\r\nLocation:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nLocation:"), std::string::npos) << out;
+    EXPECT_EQ(out, "Set-Cookie: look=blue; path=/\r\n");
+    kx::framework_reset();
+}
+
+}  // namespace
