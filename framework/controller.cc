@@ -12,6 +12,7 @@
 #include "framework/handlers.h"
 #include "framework/kxcgi.h"
 #include "framework/localize.h"
+#include "framework/model_services.h"
 #include "framework/neo.h"
 #include "framework/poll.h"
 #include "framework/secrets.h"
@@ -324,6 +325,7 @@ void framework_reset() {
     data_paths_reset();
     kxcgi_reset();
     localize_reset();
+    model_services_reset();
 }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
 // The data paths of the configuration (globals.data and the first action's
 // data) are read once per request and their results placed in the page at
-// the location their path names (device.radio[wlan0].channel under
-// device.radio_s.wlan0).
+// the location their path names: device.radio gives device.radio_s with
+// the link device.radio to the first radio; device.radio[wlan0].channel
+// lands under device.radio_s.wlan0.
 #include "framework/data_paths.h"
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "framework/config.h"
 #include "framework/data_service.h"
+#include "framework/kxhdf.h"
 #include "framework/neo.h"
 
 namespace {
@@ -17,21 +19,64 @@ constexpr const char* kUnit = "controller";
 
 std::set<std::string> g_executed;
 
-// Moves each result node under the location node, replacing a node of the
-// same name.
-void place(HDF* location, HDF* result, HDF* page) {
-    for (HDF* node = result; node; node = hdf_obj_next(node)) {
-        const char* name = hdf_obj_name(node);
-        if (!name) continue;
-        NEOERR* neo = hdf_remove_tree(location, name);
-        nerr_ignore(&neo);
-        neo = hdf_copy(location, name, node);
-        if (!neo && hdf_obj_value(node)) neo = hdf_set_value(location, name, hdf_obj_value(node));
-        if (neo) kx::list_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
-    }
+// The location without its last component (a condition's dots stay).
+std::string cut_last(const std::string& location) {
+    std::vector<std::string> parts = kx::split_outside_conditions(location);
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) out += (i ? "." : "") + parts[i];
+    return out;
+}
+
+// The child named c under node, following a link, or made when missing.
+HDF* child_or_new(HDF* node, const std::string& c, bool* made) {
+    *made = false;
+    if (HDF* found = hdf_get_obj(node, c.c_str())) return found;
+    *made = true;
+    return kxhdf_append_child(node, c.c_str(), nullptr);
 }
 
 }  // namespace
+
+void _strip_where(std::string* text) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < text->size()) {
+        size_t open = text->find('(', pos);
+        size_t close = open == std::string::npos ? open : text->find(')', open);
+        if (close == std::string::npos) break;
+        out += text->substr(pos, open - pos);
+        pos = close + 1;
+    }
+    out += text->substr(std::min(pos, text->size()));
+    *text = std::move(out);
+}
+
+HDF* _model_node_for_path(HDF* page, const std::string& location) {
+    std::string stripped = location;
+    _strip_where(&stripped);
+    if (stripped.empty()) return page;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = stripped.find('.', start);
+        parts.push_back(stripped.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    HDF* current = page;
+    for (size_t i = 0; i < parts.size() && current; ++i) {
+        const std::string& c = parts[i];
+        if (c.empty()) continue;
+        bool made = false;
+        HDF* node = child_or_new(current, c, &made);
+        // A new instance list gets its link to the instance named next.
+        if (made && i + 1 < parts.size() && c.size() > 2 && c.find("_s") == c.size() - 2) {
+            kxhdf_set_link(current, c.substr(0, c.size() - 2).c_str(), (c + "." + parts[i + 1]).c_str());
+        }
+        current = node;
+    }
+    return current;
+}
 
 bool _data_path_seen(const std::string& path) { return !g_executed.insert(path).second; }
 
@@ -48,29 +93,20 @@ kx_err* _exec_data_paths(const std::vector<std::string>& paths, HDF* page, bool 
         if (path == ".") continue;
         if (once && _data_path_seen(path)) continue;
         HDF* result = nullptr;
-        kx_err* err = _exec_data_service(page, path.c_str(), &result);
-        kx_err_free(err);
+        kx_err_free(_exec_data_service(page, path.c_str(), &result));
         kx::HdfPtr owned(result);
-        if (!result || !hdf_obj_child(result)) continue;
+        if (!result || !kxhdf_raw_child(result)) continue;
         char* location = nullptr;
-        kx_err* format = data_format_path(page, path.c_str(), &location);
-        if (format) {
-            kx::list_errors(page, format);
+        if (kx_err* err = data_format_path(page, path.c_str(), &location)) {
+            kx::list_errors(page, err);
             continue;
         }
-        std::string where = location;
+        std::string where = cut_last(location);
         std::free(location);
-        size_t dot = where.rfind('.');
-        where = dot == std::string::npos ? std::string() : where.substr(0, dot);
-        HDF* node = page;
-        if (!where.empty()) {
-            NEOERR* neo = hdf_get_node(page, where.c_str(), &node);
-            if (neo) {
-                kx::list_errors(page, KX_NEO_RAISE(neo, kUnit, "error while placing data"));
-                continue;
-            }
-        }
-        place(node, hdf_obj_child(result), page);
+        // Links among the results are read from where they now stand.
+        HDF* node = _model_node_for_path(page, where);
+        if (!node) continue;
+        kx::list_errors(page, kxhdf_copy_child(node, result));
     }
     return nullptr;
 }
@@ -101,9 +137,9 @@ kx_err* controller_exec_data_paths(controller_request* request) {
 
 kx_err* controller_get_model_data(controller_request* request, const char* path, HDF** node) {
     *node = nullptr;
+    if (!path) return KX_RAISE(kUnit, "controller_get_model_data, unable to process null path.");
     _exec_data_paths({path}, request->page, true);
-    NEOERR* neo = hdf_get_node(request->page, path, node);
-    if (neo) return KX_NEO_RAISE(neo, kUnit, "error while reading page data");
+    *node = _model_node_for_path(request->page, path);
     return nullptr;
 }
 

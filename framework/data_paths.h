@@ -7,6 +7,12 @@
 #include "framework/action.h"
 #include "framework/controller.h"
 
+// Removes every "(...)" clause (one without ")" stays).
+void _strip_where(std::string* text);
+// The page node of a location (its conditions removed), made where
+// missing; a new instance list `<x>_s` gets the link `<x>` to the instance
+// named after it.
+HDF* _model_node_for_path(HDF* page, const std::string& location);
 bool _data_path_seen(const std::string& path);
 kx_err* _exec_data_service(HDF* page, const char* path, HDF** result);
 kx_err* _exec_data_paths(const std::vector<std::string>& paths, HDF* page, bool once);

@@ -72,6 +72,18 @@ std::vector<std::string> path_components(const std::string& path) {
     return out;
 }
 
+std::vector<std::string> split_outside_conditions(const std::string& path) {
+    std::vector<std::string> out(1);
+    bool in_condition = false;
+    for (char c : path) {
+        if (c == '(') in_condition = true;
+        if (c == ')') in_condition = false;
+        if (c == '.' && !in_condition) out.emplace_back();
+        else out.back() += c;
+    }
+    return out;
+}
+
 void data_reset() { g_registry = Registry{}; }
 
 }  // namespace kx

@@ -44,6 +44,9 @@ kx_err* data_service_commands(HDF* group);
 namespace kx {
 // Splits a data path at the dots that lie outside "[...]" and "(...)".
 std::vector<std::string> path_components(const std::string& path);
+// Splits at the dots outside "(...)": a dot of a condition's value (an
+// address, a mask) belongs to the condition.
+std::vector<std::string> split_outside_conditions(const std::string& path);
 void data_reset();
 }
 #endif

@@ -9,29 +9,98 @@
 
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
+#include "framework/kxhdf.h"
 #include "framework/neo.h"
 #include "framework/secrets.h"
 
 namespace {
 
-std::string js_string(const char* value) {
+std::string js_escaped(const char* value) {
     char* escaped = nullptr;
     NEOERR* neo = kx_js_escape(value, &escaped);
     if (neo) {
         nerr_ignore(&neo);
-        return "''";
+        return {};
     }
-    std::string out = std::string("'") + escaped + "'";
+    std::string out = escaped;
     std::free(escaped);
     return out;
+}
+
+std::string js_string(const char* value) { return "'" + js_escaped(value) + "'"; }
+
+bool identifier(const std::string& name) {
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        bool ok = std::isalpha(c) || c == '_' || c == '$' || (i > 0 && std::isdigit(c));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The member expression for a JavaScript name: dotted when it is an
+// identifier, else bracketed with the name as an escaped string, so no
+// name can break out of the statement.
+std::string member(const std::string& prefix, const std::string& js_name) {
+    if (prefix.empty()) return identifier(js_name) ? js_name : "this[" + js_string(js_name.c_str()) + "]";
+    if (identifier(js_name)) return prefix + "." + js_name;
+    return prefix + "[" + js_string(js_name.c_str()) + "]";
 }
 
 std::string guard(const std::string& object) {
     return "if( typeof(" + object + ") == 'undefined' ) { " + object + " = new Object(); }\n";
 }
 
-std::string member(const std::string& prefix, const std::string& name) {
-    return prefix.empty() ? name : prefix + "." + name;
+// The JavaScript names of a poll path's components: an instance reads as
+// its place in the instance list ("radio[wlan0]" gives radio_s, wlan0), a
+// condition is left out.
+std::vector<std::string> path_names(const std::string& path) {
+    std::vector<char> copy(path.begin(), path.end());
+    copy.push_back('\0');
+    data_to_hdf_name(copy.data());
+    std::vector<std::string> names;
+    for (const std::string& c : kx::path_components(copy.data())) {
+        size_t open = c.find('[');
+        size_t paren = c.find('(');
+        std::string name = c.substr(0, std::min(open, paren));
+        if (open != std::string::npos && (paren == std::string::npos || open < paren)) {
+            size_t close = c.find(']', open);
+            names.push_back(_js_name(name + "_s"));
+            names.push_back(_js_name(c.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1)));
+        } else {
+            names.push_back(_js_name(name));
+        }
+    }
+    return names;
+}
+
+void write_nodes(const std::string& prefix, HDF* first, bool secret, std::string* answer) {
+    HDF* previous = nullptr;
+    for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
+        const char* name = hdf_obj_name(node);
+        bool masked = secret || (name && kx::is_secret_name(name));
+        if (HDF* child = kxhdf_raw_child(node)) {
+            if (name) {
+                std::string object = member(prefix, _js_name(name));
+                *answer += guard(object);
+                write_nodes(object, child, masked, answer);
+            } else {
+                write_nodes(prefix, child, masked, answer);
+            }
+            continue;
+        }
+        const char* value = kxhdf_raw_value(node);
+        if (!name || !value) continue;
+        std::string rhs;
+        HDF* instance = kxhdf_is_link(node) && previous ? kxhdf_raw_child(previous) : nullptr;
+        if (instance && hdf_obj_name(instance)) {
+            rhs = member(member(prefix, _js_name(std::string(name) + "_s")), _js_name(hdf_obj_name(instance)));
+        } else {
+            rhs = js_string(masked ? kx_secret_mask : value);
+        }
+        *answer += member(prefix, _js_name(name)) + " = " + rhs + ";\n";
+    }
 }
 
 }  // namespace
@@ -39,7 +108,7 @@ std::string member(const std::string& prefix, const std::string& name) {
 // A name that reads as a 32-bit decimal integer cannot follow a dot.
 std::string _js_name(const std::string& name) {
     const char* s = name.c_str();
-    while (*s == ' ') ++s;
+    while (std::isspace(static_cast<unsigned char>(*s))) ++s;
     if (*s == '\0') return "$" + name;
     char* end = nullptr;
     errno = 0;
@@ -49,62 +118,28 @@ std::string _js_name(const std::string& name) {
 }
 
 void _js_write_hdf(const std::string& prefix, HDF* first, std::string* answer) {
-    for (HDF* node = first; node; node = hdf_obj_next(node)) {
-        const char* name = hdf_obj_name(node);
-        if (hdf_obj_child(node)) {
-            if (name) {
-                std::string j = _js_name(name);
-                *answer += guard(member(prefix, j));
-                _js_write_hdf(member(prefix, j), hdf_obj_child(node), answer);
-            } else {
-                _js_write_hdf(prefix, hdf_obj_child(node), answer);
-            }
-        } else if (name && hdf_obj_value(node)) {
-            const char* value = kx::is_secret_name(name) ? kx_secret_mask : hdf_obj_value(node);
-            *answer += member(prefix, _js_name(name)) + " = " + js_string(value) + ";\n";
-        }
-    }
-}
-
-// Until bracketed and conditional poll paths have a JavaScript form of
-// their own, a poll path is a plain dotted path; nothing else is placed
-// into the script.
-bool plain_poll_path(const char* path) {
-    if (!path || !*path) return false;
-    for (const char* p = path; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
-    }
-    return true;
+    write_nodes(prefix, first, false, answer);
 }
 
 kx_err* handle_js_request(controller_request* request, const char* path) {
-    if (!plain_poll_path(path)) return KX_RAISE("poll", "poll path %s is not a plain data path", path ? path : "(null)");
     HDF* result = nullptr;
     if (kx_err* err = data_service(path, &result)) {
         if (result) hdf_destroy(&result);
         return err;
     }
     kx::HdfPtr owned(result);
-    std::vector<char> copy(path, path + std::strlen(path) + 1);
-    data_to_hdf_name(copy.data());
-    std::vector<std::string> parts = kx::path_components(copy.data());
+    std::vector<std::string> names = path_names(path);
+    if (names.empty()) return KX_RAISE("poll", "empty poll path");
     std::string answer;
-    std::string prefix;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string j = _js_name(parts[i]);
-        if (i == 0) {
-            answer += guard("document." + j);
-            prefix = "document." + j;
-        } else {
-            answer += guard(prefix + "." + j);
-            if (i + 1 < parts.size()) prefix += "." + j;
-        }
+    std::string prefix = "document";
+    for (size_t i = 0; i < names.size(); ++i) {
+        answer += guard(member(prefix, names[i]));
+        if (i + 1 < names.size()) prefix = member(prefix, names[i]);
     }
-    if (result && hdf_obj_child(result)) {
-        _js_write_hdf(prefix, hdf_obj_child(result), &answer);
+    if (result && kxhdf_raw_child(result)) {
+        _js_write_hdf(prefix, kxhdf_raw_child(result), &answer);
     } else {
-        answer += prefix + "." + _js_name(parts.back()) + " = null;";
+        answer += member(prefix, names.back()) + " = null;";
     }
     return kxcgi_output(request->cgi, answer.c_str());
 }

@@ -188,6 +188,34 @@ bool masked_dump(HDF* hdf, int dump_type, std::string* out) {
     return true;
 }
 
+std::string mask_secret_elements(std::string_view xml) {
+    std::string out;
+    size_t pos = 0;
+    bool secret_property = false;   // a where clause's <property> named a secret
+    while (pos < xml.size()) {
+        size_t open = xml.find('<', pos);
+        size_t close = open == std::string_view::npos ? open : xml.find('>', open);
+        if (close == std::string_view::npos) {
+            out += xml.substr(pos);
+            break;
+        }
+        out += xml.substr(pos, close + 1 - pos);
+        pos = close + 1;
+        std::string_view tag = xml.substr(open + 1, close - open - 1);
+        if (tag.empty() || tag[0] == '/' || tag[0] == '?' || tag[0] == '!' || tag.back() == '/') continue;
+        std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n"));
+        size_t next = xml.find('<', pos);
+        std::string_view text = xml.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        bool secret = is_secret_name(name) || (name == "value" && secret_property);
+        secret_property = name == "property" && is_secret_name(text);
+        if (secret && !text.empty()) {
+            out += kx_secret_mask;
+            pos += text.size();
+        }
+    }
+    return out;
+}
+
 }  // namespace kx
 
 extern "C" int kx_secret_name(const char* name) {

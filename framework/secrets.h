@@ -32,6 +32,11 @@ void mask_secrets(HDF* hdf);
 // the dump cannot be made.
 bool masked_dump(HDF* hdf, int dump_type, std::string* out);
 
+// A QERL statement or result text with the text of every secret property
+// element (and the value compared with a secret property in a where clause)
+// replaced by the mask, for error messages.
+std::string mask_secret_elements(std::string_view xml);
+
 // ClearSilver's dump forms.
 constexpr int kDumpDotted = 0;
 constexpr int kDumpPretty = 2;

@@ -23,6 +23,31 @@ kx_err* ui_register_post_handler(action_handler_fn handler);
 kx_err* ui_process_request(void);
 kx_err* ui_persist_default_locale(const char* language, const char* country, const char* variant);
 
+// Executing data paths (writes); each success marks the request's data as
+// changed, so the services are synced before further data paths are read.
+kx_err* ui_execute_path_value(handler_context* context, const char* path, const char* value);
+kx_err* ui_execute_path_valuef(handler_context* context, const char* format, const char* value, ...)
+    __attribute__((format(printf, 2, 4)));
+// values: lines "name = value" (a dotted name builds nodes; a repeated name
+// a repeated node).
+kx_err* ui_execute_path_values(handler_context* context, const char* path, const char* values);
+kx_err* ui_execute_path_valuesf(handler_context* context, const char* format, const char* values, ...)
+    __attribute__((format(printf, 2, 4)));
+kx_err* ui_execute_path_object(handler_context* context, const char* path, HDF* hdf);
+kx_err* ui_execute_path_objectf(handler_context* context, const char* format, HDF* hdf, ...)
+    __attribute__((format(printf, 2, 4)));
+kx_err* ui_execute_action_paths(handler_context* context);
+
+// Reads. Texts and HDFs handed back are the caller's to free and destroy;
+// the node of ui_get_model_data belongs to the page.
+kx_err* ui_get_data_value(handler_context* context, const char* path, char** value);
+kx_err* ui_get_data_valuef(handler_context* context, const char* format, char** value, ...)
+    __attribute__((format(printf, 2, 4)));
+kx_err* ui_get_data_object(handler_context* context, const char* path, HDF** hdf);
+kx_err* ui_get_data_objectf(handler_context* context, const char* format, HDF** hdf, ...)
+    __attribute__((format(printf, 2, 4)));
+kx_err* ui_get_model_data(handler_context* context, const char* path, HDF** node);
+
 // Request, page and output.
 char* ui_get_input_value(handler_context* context, const char* name);
 kx_err* ui_get_input_object(handler_context* context, const char* name, HDF** node);

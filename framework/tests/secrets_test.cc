@@ -36,6 +36,26 @@ TEST(Secrets, NamesOfTheTable) {
     EXPECT_EQ(kx_secret_name(nullptr), 0);
 }
 
+// Statement and result texts quoted in error messages.
+TEST(Secrets, QerlTextsInMessagesShowNoSecret) {
+    struct Case { const char* xml; const char* masked; };
+    const Case cases[] = {
+        {"<update><service-set name=\"wlan0\"><ssid>a</ssid><wpa-personal-key>k&amp;1</wpa-personal-key></service-set></update>",
+         "<update><service-set name=\"wlan0\"><ssid>a</ssid><wpa-personal-key>@unchanged@</wpa-personal-key></service-set></update>"},
+        {"<snmp><ro-community attr=\"x\">public</ro-community><rw-community/><location>here</location></snmp>",
+         "<snmp><ro-community attr=\"x\">@unchanged@</ro-community><rw-community/><location>here</location></snmp>"},
+        {"<delete><x></x></delete><where><eq><property>password</property><value>pw</value></eq></where>",
+         "<delete><x></x></delete><where><eq><property>password</property><value>@unchanged@</value></eq></where>"},
+        {"<where><eq><property>ssid</property><value>open</value></eq></where>",
+         "<where><eq><property>ssid</property><value>open</value></eq></where>"},
+        {"<?xml version=\"1.0\"?>\n<qerl_result><rc>0</rc><dataset><system><password>x</password></system></dataset>",
+         "<?xml version=\"1.0\"?>\n<qerl_result><rc>0</rc><dataset><system><password>@unchanged@</password></system></dataset>"},
+        {"<key>", "<key>"},
+        {"text <unclosed", "text <unclosed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kx::mask_secret_elements(c.xml), c.masked) << c.xml;
+}
+
 TEST(Secrets, MaskedDumpHidesSecretValuesAndKeepsThePage) {
     kx::HdfPtr page = kx::new_hdf();
     hdf_set_value(page.get(), "device.system_s.0.encrypted_password", "$1$salt$hash");

@@ -1,0 +1,174 @@
+#include "framework/kxhdf.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char* copy_text(const char* text) { return text ? strdup(text) : nullptr; }
+
+HDF* new_node(const char* name, const char* value, HDF* top) {
+    HDF* node = static_cast<HDF*>(std::calloc(1, sizeof(HDF)));
+    if (!node) return nullptr;
+    node->name = copy_text(name);
+    node->value = copy_text(value);
+    if ((name && !node->name) || (value && !node->value)) {
+        std::free(node->name);
+        std::free(node->value);
+        std::free(node);
+        return nullptr;
+    }
+    node->name_len = name ? static_cast<int>(std::strlen(name)) : 0;
+    node->alloc_value = node->value ? 1 : 0;
+    node->top = top;
+    return node;
+}
+
+// The root that ordinary nodes under parent keep as their top.
+HDF* tree_top(HDF* parent) { return parent->link ? parent : parent->top; }
+
+// Links read from their parent; every other node from the root.
+void retop(HDF* node, HDF* parent) {
+    node->top = node->link ? parent : tree_top(parent);
+    for (HDF* c = node->child; c; c = c->next) retop(c, node);
+}
+
+// ClearSilver keeps a one-entry lookup cache per node and, past ten
+// children, a hash of the children by name; both must follow every change
+// of the child list. The hash finds the first child of each name, as a
+// walk of the list does.
+void children_changed(HDF* parent) {
+    parent->last_hp = nullptr;
+    parent->last_hs = nullptr;
+    parent->last_child = nullptr;
+    for (HDF* c = parent->child; c; c = c->next) parent->last_child = c;
+    if (!parent->hash) return;
+    NE_HASH_FUNC hash = parent->hash->hash_func;
+    NE_COMP_FUNC compare = parent->hash->comp_func;
+    ne_hash_destroy(&parent->hash);
+    NEOERR* err = ne_hash_init(&parent->hash, hash, compare);
+    for (HDF* c = parent->child; c && !err; c = c->next) {
+        if (!ne_hash_lookup(parent->hash, c)) err = ne_hash_insert(parent->hash, c, c);
+    }
+    if (err) {
+        // Without a hash ClearSilver walks the list, which is always right.
+        nerr_ignore(&err);
+        ne_hash_destroy(&parent->hash);
+    }
+}
+
+bool named(const HDF* node, const char* name) { return node->name && std::strcmp(node->name, name) == 0; }
+
+void replace_in_place(HDF* parent, HDF* old, HDF* node) {
+    kxhdf_attach(parent, node, old);
+    kxhdf_detach(parent, old);
+    kxhdf_release(old);
+}
+
+}  // namespace
+
+extern "C" {
+
+HDF* kxhdf_append_child(HDF* parent, const char* name, const char* value) {
+    if (!parent || !name) return nullptr;
+    HDF* node = new_node(name, value, tree_top(parent));
+    if (node) kxhdf_attach(parent, node, nullptr);
+    return node;
+}
+
+HDF* kxhdf_append_link(HDF* parent, const char* name, const char* target) {
+    if (!parent || !name || !target) return nullptr;
+    HDF* node = new_node(name, target, parent);
+    if (!node) return nullptr;
+    node->link = 1;
+    kxhdf_attach(parent, node, nullptr);
+    return node;
+}
+
+HDF* kxhdf_set_link(HDF* parent, const char* name, const char* target) {
+    if (!parent || !name || !target) return nullptr;
+    HDF* old = kxhdf_find_child(parent, name);
+    if (!old) return kxhdf_append_link(parent, name, target);
+    HDF* node = new_node(name, target, parent);
+    if (!node) return nullptr;
+    node->link = 1;
+    replace_in_place(parent, old, node);
+    return node;
+}
+
+int kxhdf_is_link(const HDF* node) { return node && node->link ? 1 : 0; }
+
+const char* kxhdf_raw_value(const HDF* node) { return node ? node->value : nullptr; }
+
+HDF* kxhdf_raw_child(const HDF* node) { return node ? node->child : nullptr; }
+
+HDF* kxhdf_find_child(HDF* parent, const char* name) {
+    if (!parent || !name) return nullptr;
+    for (HDF* c = parent->child; c; c = c->next) {
+        if (named(c, name)) return c;
+    }
+    return nullptr;
+}
+
+void kxhdf_detach(HDF* parent, HDF* node) {
+    if (!parent || !node) return;
+    HDF** place = &parent->child;
+    while (*place && *place != node) place = &(*place)->next;
+    if (!*place) return;
+    *place = node->next;
+    node->next = nullptr;
+    children_changed(parent);
+}
+
+void kxhdf_attach(HDF* parent, HDF* node, HDF* before) {
+    if (!parent || !node) return;
+    HDF** place = &parent->child;
+    while (*place && *place != before) place = &(*place)->next;
+    node->next = *place;
+    *place = node;
+    retop(node, parent);
+    children_changed(parent);
+}
+
+void kxhdf_release(HDF* node) {
+    if (!node) return;
+    // hdf_destroy frees only a root, with its children (and its siblings:
+    // a detached node has none).
+    node->next = nullptr;
+    node->top = node;
+    hdf_destroy(&node);
+}
+
+kx_err* kxhdf_copy_child(HDF* destination, HDF* source) {
+    if (!destination || !source) {
+        return kx_err_raise("kxhdf_copy_child", "kxhdf", __LINE__, "cannot copy when either destination or source is null.");
+    }
+    while (HDF* node = source->child) {
+        kxhdf_detach(source, node);
+        HDF* old = node->name ? kxhdf_find_child(destination, node->name) : nullptr;
+        if (!old) {
+            kxhdf_attach(destination, node, nullptr);
+        } else if (old->link && !node->value) {
+            kxhdf_release(node);
+        } else {
+            replace_in_place(destination, old, node);
+        }
+    }
+    return nullptr;
+}
+
+HDF* kxhdf_copy_tree(HDF* parent, const HDF* node) {
+    if (!parent || !node) return nullptr;
+    if (!node->name) {
+        // A root: its children.
+        for (const HDF* c = node->child; c; c = c->next) kxhdf_copy_tree(parent, c);
+        return parent;
+    }
+    HDF* copy = node->link ? kxhdf_append_link(parent, node->name, node->value)
+                           : kxhdf_append_child(parent, node->name, node->value);
+    if (!copy) return nullptr;
+    for (const HDF* c = node->child; c; c = c->next) kxhdf_copy_tree(copy, c);
+    return copy;
+}
+
+}  // extern "C"

@@ -1,0 +1,182 @@
+#include "framework/model_services.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "framework/data_service.h"
+#include "framework/kxhdf.h"
+#include "framework/neo.h"
+#include "framework/qerl_eval.h"
+#include "framework/qerl_statement.h"
+#include "framework/xhdf.h"
+#include "qerlquery.h"
+
+namespace {
+
+constexpr const char* kUnit = "apconf_query";
+
+// The request's pending writes, every one in the order it was added.
+std::optional<std::vector<std::string>> g_transaction;
+// The configuration document, kept once a read found something in it.
+std::optional<std::string> g_config_text;
+
+// Dots that separate parts of an object path; those of a condition's value
+// do not.
+int path_parts_dots(const char* path) { return static_cast<int>(kx::split_outside_conditions(path).size()) - 1; }
+
+bool single_object(const char* path) {
+    return path_parts_dots(path) == 0 && std::strchr(path, '[') && std::strchr(path, ']');
+}
+
+// The instance node alone, as a root of its own: what the read of one
+// named object hands back. None when the result holds no instance.
+kx::HdfPtr instance_of(kx::HdfPtr result) {
+    HDF* list = result ? kxhdf_raw_child(result.get()) : nullptr;
+    HDF* instance = kxhdf_raw_child(list);
+    if (!instance) return nullptr;
+    kxhdf_detach(list, instance);
+    kx::HdfPtr out = kx::new_hdf();
+    kxhdf_attach(out.get(), instance, nullptr);
+    return out;
+}
+
+// Converts what the object path selects in a result document below its
+// root element ("qerl_result.dataset" or "config").
+kx_err* convert(xmlDocPtr document, const std::string& prefix, const char* path, kx::HdfPtr* out) {
+    char* xpath = nullptr;
+    if (kx_err* err = xhdf_translate_query((prefix + "." + path).c_str(), &xpath)) return err;
+    HDF* converted = nullptr;
+    xhdf_execute_query(document, xpath, &converted);
+    std::free(xpath);
+    kx::HdfPtr result(converted);
+    *out = single_object(path) ? instance_of(std::move(result)) : std::move(result);
+    return nullptr;
+}
+
+void hand_back(kx::HdfPtr result, HDF** hdf) {
+    if (hdf) *hdf = result.release();
+}
+
+kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf) {
+    kx::XmlDoc document;
+    if (kx_err* err = doc_for_query(statement, &document)) return err;
+    if (kx_err* err = debug_qerl_check_error(document.get())) return err;
+    kx::HdfPtr result;
+    if (kx_err* err = convert(document.get(), "qerl_result.dataset", path, &result)) return err;
+    hand_back(std::move(result), hdf);
+    return nullptr;
+}
+
+kx_err* _ap_service_select(const char* command, const char* path, HDF** hdf) {
+    int allowed = command ? 2 : 1;
+    if (path && path_parts_dots(path) > allowed) {
+        return kx_err_raise("_ap_service_select", kUnit, __LINE__, "too many path parts: %s.", path);
+    }
+    std::string statement;
+    if (kx_err* err = _path_to_query("select", path, nullptr, &statement)) return err;
+    return _select_to_hdf(statement, path, hdf);
+}
+
+kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
+    if (!command) return kx_err_raise("_handle_commands", kUnit, __LINE__, "command cannot be null for %s", path ? path : "(null)");
+    if (std::strcmp(command, "send") == 0) {
+        if (!path || std::strcmp(path, "sync") != 0) return nullptr;
+        if (kx_err* err = _write_transaction_commit()) return err;
+        // The commit stands; a failed save is still the request's error.
+        if (kx_err* err = apconf_save_running_config()) {
+            return kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
+                                  "the changes were applied but saving the running configuration failed");
+        }
+        return nullptr;
+    }
+    std::optional<std::string> statement;
+    if (kx_err* err = _command_to_query(command, path, hdf ? *hdf : nullptr, &statement)) return err;
+    if (statement) return _write_transaction_add(*statement);
+    return nullptr;
+}
+
+}  // namespace
+
+kx_err* _write_transaction_add(const std::string& statement) {
+    if (!g_transaction) g_transaction.emplace();
+    g_transaction->push_back(statement);
+    return nullptr;
+}
+
+kx_err* _write_transaction_commit() {
+    if (!g_transaction) return nullptr;
+    std::string document = "<write-transaction>";
+    for (const std::string& s : *g_transaction) document += s;
+    document += "</write-transaction>";
+    if (kx_err* err = _query_execute(document)) return err;
+    g_transaction.reset();
+    return nullptr;
+}
+
+namespace kx {
+
+const std::vector<std::string>& write_transaction() {
+    static const std::vector<std::string> none;
+    return g_transaction ? *g_transaction : none;
+}
+
+void model_services_reset() {
+    g_transaction.reset();
+    g_config_text.reset();
+}
+
+}  // namespace kx
+
+extern "C" {
+
+kx_err* apconf_save_running_config(void) {
+    return _query_execute("<update><config><startup>running</startup></config></update>");
+}
+
+kx_err* ap_service(const char* command, const char* path, HDF** hdf) {
+    if (!command || std::strncmp(command, "grpid:", 6) == 0) return _ap_service_select(command, path, hdf);
+    return _handle_commands(command, path, hdf);
+}
+
+kx_err* apconf_content_config(char** text, int* length) {
+    *text = nullptr;
+    *length = 0;
+    char* result = nullptr;
+    int size = 0;
+    if (qerlquery_qerl_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &size) == 1) {
+        std::free(result);
+        return KX_RAISE(kUnit, "apconf_content_config error with get_conf");
+    }
+    if (!result || size <= 0) {
+        std::free(result);
+        return KX_RAISE(kUnit, "no content for config");
+    }
+    *text = result;
+    *length = size;
+    return nullptr;
+}
+
+kx_err* apconfig_service(const char* command, const char* path, HDF** hdf) {
+    if (!path || !*path) return KX_RAISE(kUnit, "null or empty apconfig query");
+    if (command) return nullptr;
+    std::string text;
+    if (g_config_text) {
+        text = *g_config_text;
+    } else {
+        char* fetched = nullptr;
+        int length = 0;
+        if (kx_err* err = apconf_content_config(&fetched, &length)) return err;
+        text.assign(fetched, static_cast<size_t>(length));
+        std::free(fetched);
+    }
+    kx::XmlDoc document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
+    if (!document) return KX_RAISE(kUnit, "libxml did not parse qerl result for %s.", path);
+    kx::HdfPtr result;
+    if (kx_err* err = convert(document.get(), "config", path, &result)) return err;
+    if (result) g_config_text = std::move(text);
+    hand_back(std::move(result), hdf);
+    return nullptr;
+}
+
+}  // extern "C"

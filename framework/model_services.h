@@ -1,0 +1,39 @@
+// The "device" and "config" data services. The device service reads the
+// model at once with a QERL select and collects every write in the
+// request's write transaction, which "send.device.sync" commits in one
+// document before it saves the running configuration as the startup one.
+// The config service reads the configuration document of <get_conf/>.
+#pragma once
+
+#include <ClearSilver.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/kx_err.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The "device" service.
+kx_err* ap_service(const char* command, const char* path, HDF** hdf);
+// The "config" service (read-only).
+kx_err* apconfig_service(const char* command, const char* path, HDF** hdf);
+kx_err* apconf_save_running_config(void);
+// The configuration document; *text is the caller's to free.
+kx_err* apconf_content_config(char** text, int* length);
+
+#ifdef __cplusplus
+}
+
+kx_err* _write_transaction_add(const std::string& statement);
+kx_err* _write_transaction_commit();
+
+namespace kx {
+// The statements buffered so far, in order.
+const std::vector<std::string>& write_transaction();
+// Forgets the write transaction and the kept configuration text.
+void model_services_reset();
+}  // namespace kx
+#endif

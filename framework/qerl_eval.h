@@ -1,0 +1,36 @@
+// Evaluation of QERL documents through the query library and the reading of
+// their result documents: <qerl_result> with rc, error, counter and dataset.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/kx_err.h"
+
+namespace kx {
+struct XmlDocDeleter {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+// Parses a document (no network, no external entities, no messages);
+// null when it does not parse.
+XmlDoc parse_xml(const char* text, int length);
+// The document as text.
+std::string xml_text(xmlDocPtr doc);
+}  // namespace kx
+
+// "<?xml version=\"1.0\"?><qerl>" statement "</qerl>" through the library.
+kx_err* qerl_query(const std::string& statement, std::string* result);
+kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document);
+kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string* text);
+kx_err* debug_get_xpath_int(xmlDocPtr document, const char* xpath, int* value);
+// Fails when the result's rc is not 0.
+kx_err* debug_qerl_check_error(xmlDocPtr document);
+// Evaluates a statement and checks its rc; nothing is read from the result.
+kx_err* _query_execute(const std::string& statement);
+kx_err* _result_rc(xmlDocPtr document, int* rc);
+kx_err* _result_error(xmlDocPtr document, std::string* error);
+kx_err* _result_counter(xmlDocPtr document, int* counter);

@@ -1,0 +1,202 @@
+#include "framework/xhdf.h"
+
+#include <libxml/xpath.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/kxhdf.h"
+#include "framework/neo.h"
+
+namespace {
+
+constexpr const char* kUnit = "xhdf";
+
+// Without blanks and tabs at either end; none for a text of only those.
+std::optional<std::string> _xhdf_trim(const char* text) {
+    if (!text) return std::nullopt;
+    std::string_view s(text);
+    size_t start = s.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    size_t end = s.find_last_not_of(" \t");
+    return std::string(s.substr(start, end - start + 1));
+}
+
+std::string clean_name(const char* text) {
+    std::string name = _xhdf_trim(text).value_or("");
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] == '-') name[i] = '_';
+    }
+    return name;
+}
+
+// An XPath string literal of any text.
+std::string xpath_literal(const std::string& text) {
+    if (text.find('\'') == std::string::npos) return "'" + text + "'";
+    if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+    std::string out = "concat(";
+    size_t start = 0;
+    while (true) {
+        size_t quote = text.find('\'', start);
+        out += "'" + text.substr(start, quote - start) + "'";
+        if (quote == std::string::npos) break;
+        out += ",\"'\",";
+        start = quote + 1;
+    }
+    return out + ")";
+}
+
+// Replaces each "[...]" by a name predicate and each "(...)" by a string
+// predicate, in one pass; an opening without its closing is closed at the
+// end of the text.
+kx_err* predicates(const std::string& text, const char* path, std::string* out) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c != '[' && c != '(') {
+            *out += c;
+            ++pos;
+            continue;
+        }
+        char close = c == '[' ? ']' : ')';
+        if (text.find_first_not_of(close, pos + 1) == std::string::npos) {
+            return kx_err_raise("xhdf_translate_query", kUnit, __LINE__, "unmatched %c in %s\n", c, path);
+        }
+        size_t end = text.find(close, pos + 1);
+        std::string inside = text.substr(pos + 1, end == std::string::npos ? std::string::npos : end - pos - 1);
+        *out += std::string("[") + (c == '[' ? "@name=" : "") + xpath_literal(inside) + "]";
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return nullptr;
+}
+
+bool counted(xmlNodePtr node) { return node->type == XML_ELEMENT_NODE && node->name && node->name[0]; }
+
+const char* text_of(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent);
+
+// An object element: its instance node with its children and attributes.
+void fill_instance(xmlNodePtr element, HDF* instance) {
+    std::vector<xmlNodePtr> children;
+    for (xmlNodePtr c = element->children; c; c = c->next) children.push_back(c);
+    convert_list(children, instance);
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
+        std::optional<std::string> trimmed = _xhdf_trim(text_of(value));
+        xmlFree(value);
+        if (trimmed) kxhdf_append_child(instance, clean_name(text_of(a->name)).c_str(), trimmed->c_str());
+    }
+}
+
+std::optional<std::string> instance_name(xmlNodePtr element) {
+    xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>("name"));
+    std::optional<std::string> name;
+    if (value && _xhdf_trim(text_of(value))) name = clean_name(text_of(value));
+    xmlFree(value);
+    return name;
+}
+
+void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
+    int counter = 0;
+    std::vector<std::string> seen;   // names of the elements converted so far
+    for (xmlNodePtr e : nodes) {
+        if (!counted(e)) continue;
+        std::string name = clean_name(text_of(e->name));
+        bool earlier = false;
+        for (const std::string& s : seen) earlier = earlier || s == name;
+        seen.push_back(name);
+        if (!e->children) {
+            kxhdf_append_child(parent, name.c_str(), nullptr);
+            continue;
+        }
+        if (!e->children->next && e->children->type == XML_TEXT_NODE) {
+            std::optional<std::string> text = _xhdf_trim(text_of(e->children->content));
+            kxhdf_append_child(parent, name.c_str(), text ? text->c_str() : nullptr);
+            continue;
+        }
+        std::string list_name = name + "_s";
+        HDF* list = earlier ? kxhdf_find_child(parent, list_name.c_str()) : nullptr;
+        std::optional<std::string> instance = instance_name(e);
+        HDF* node = nullptr;
+        if (!list) {
+            if (!instance) {
+                instance = "0";
+                counter = 1;
+            } else {
+                counter = 0;
+            }
+            list = kxhdf_append_child(parent, list_name.c_str(), nullptr);
+            node = kxhdf_append_child(list, instance->c_str(), nullptr);
+            kxhdf_append_link(parent, name.c_str(), (list_name + "." + *instance).c_str());
+        } else {
+            if (!instance) instance = std::to_string(counter++);
+            node = kxhdf_append_child(list, instance->c_str(), nullptr);
+        }
+        if (node) fill_instance(e, node);
+    }
+}
+
+struct XPathContextDeleter {
+    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
+};
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
+};
+
+}  // namespace
+
+extern "C" {
+
+kx_err* xhdf_translate_query(const char* path, char** xpath) {
+    *xpath = nullptr;
+    if (!path) return kx_err_raise("xhdf_translate_query", kUnit, __LINE__, "cannot translate null query path ");
+    std::string text;
+    std::string segment;
+    auto flush = [&] {
+        if (!segment.empty()) text += "/" + segment;
+        segment.clear();
+    };
+    for (const char* p = path; *p; ++p) {
+        if (*p == '.') flush();
+        else segment += *p;
+    }
+    flush();
+    if (text.empty()) text = "/";
+    std::string out;
+    if (kx_err* err = predicates(text, path, &out)) return err;
+    *xpath = strdup(out.c_str());
+    return nullptr;
+}
+
+void xhdf_execute_query(xmlDocPtr document, const char* xpath, HDF** hdf) {
+    *hdf = nullptr;
+    if (!document) return;
+    std::vector<xmlNodePtr> nodes;
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result;
+    if (!xpath || !*xpath) {
+        if (xmlNodePtr root = xmlDocGetRootElement(document)) nodes.push_back(root);
+    } else {
+        std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(document));
+        if (!context) return;
+        result.reset(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), context.get()));
+        if (!result || result->type != XPATH_NODESET || !result->nodesetval) return;
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) nodes.push_back(result->nodesetval->nodeTab[i]);
+    }
+    if (nodes.empty()) return;
+    kx::HdfPtr converted = kx::new_hdf();
+    convert_list(nodes, converted.get());
+    if (hdf_obj_child(converted.get())) *hdf = converted.release();
+}
+
+void xhdf_to_hdf(xmlNodePtr first, HDF* parent) {
+    std::vector<xmlNodePtr> nodes;
+    for (xmlNodePtr n = first; n; n = n->next) nodes.push_back(n);
+    if (parent) convert_list(nodes, parent);
+}
+
+}  // extern "C"
