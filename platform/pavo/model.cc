@@ -64,6 +64,20 @@ pavo_instance* pavo_instances::add(std::unique_ptr<pavo_instance> instance) {
     return list.back().get();
 }
 
+void pavo_instances::detach(const pavo_instance* instance) {
+    auto it = by_class_.find(instance->cls);
+    if (it == by_class_.end()) return;
+    for (auto& p : it->second) {
+        if (p.get() == instance) {
+            if (p.use_count() > 1) {
+                p = std::make_shared<pavo_instance>(*instance);
+                by_id_valid_ = false;
+            }
+            return;
+        }
+    }
+}
+
 void pavo_instances::remove(pavo_instance* instance) {
     auto it = by_class_.find(instance->cls);
     if (it == by_class_.end()) return;

@@ -84,6 +84,10 @@ struct pavo_instances {
     // The instance as this configuration's own, to be changed: a shared
     // instance is copied first (same id and place).
     pavo_instance* own(pavo_instance* instance);
+    // When this configuration holds the instance, it takes a copy in its
+    // place, so that the instance can change without this configuration
+    // seeing it.
+    void detach(const pavo_instance* instance);
     // Retires the instance: it stays readable (status 0) until collect().
     void remove(pavo_instance* instance);
     void remove_class(const pavo_class* cls);

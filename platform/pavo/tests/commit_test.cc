@@ -54,6 +54,14 @@ TEST_F(CommitTest, SameValueWritesCallPropertyFunctionsButChangeNothing) {
     EXPECT_EQ(log.find("radio_change"), std::string::npos) << log;
 }
 
+TEST_F(CommitTest, ValuesSetDuringACommitStayOutOfTheBeforeConfiguration) {
+    clear_plugin_log();
+    ASSERT_EQ(rc_of(q("<update><known-ap-list><action>probe</action></known-ap-list></update>")), 0);
+    EXPECT_NE(plugin_log().find("property_change action probe\nprobe after=set-in-commit\nprobe before=ap\n"),
+              std::string::npos) << plugin_log();
+    EXPECT_EQ(q("<select><host><id/></host></select>"), ok("<host><id>set-in-commit</id></host>", 1));
+}
+
 TEST_F(CommitTest, CreatedDeletedAndGroupChanges) {
     clear_plugin_log();
     ASSERT_EQ(rc_of(q("<write-transaction>"

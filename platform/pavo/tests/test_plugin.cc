@@ -123,6 +123,21 @@ void rate_change(pavo_instances_t* configuration, const char* class_name, const 
 
 void action_written(pavo_instance_t*, const char* property, const char* value) {
     note(std::string("property_change ") + property + " " + or_null(value));
+    if (!value || std::strcmp(value, "probe") != 0) return;
+    // A value set on an unchanged instance of the new configuration does
+    // not reach the old one.
+    pavo_instance_t* host = pavo_instances_get_singleton(pavo_config_get_running(), "host");
+    pavo_instance_set_value(host, "id", "set-in-commit");
+    pavo_instance_t* running_host = pavo_instances_get_singleton(pavo_config_get_running(), "host");
+    note("probe after=" + or_null(pavo_instance_get_value(running_host, "id")));
+}
+
+void probe_before(pavo_commit_info_t* info, void*) {
+    pavo_instance_t* list = pavo_instances_get_singleton(pavo_commit_info_get_after(info), "known-ap-list");
+    const char* action = list ? pavo_instance_get_value(list, "action") : nullptr;
+    if (!action || std::strcmp(action, "probe") != 0) return;
+    pavo_instance_t* before = pavo_instances_get_singleton(pavo_commit_info_get_before(info), "host");
+    note("probe before=" + or_null(pavo_instance_get_value(before, "id")));
 }
 
 // ---- the service: "/bin/svc" of the device root runs while dot11 is up ----
@@ -270,5 +285,6 @@ extern "C" int pavo_plugin_init(void) {
     add_provider("service-set", nullptr, nullptr, pavo_refresher_fn, counter_refresher);
     add_provider("detected-ap", nullptr, nullptr, detected_refresh, nullptr);
     add_provider("svc", service_commit, nullptr, nullptr, nullptr);
+    add_provider("probe", probe_before, nullptr, nullptr, nullptr);
     return 0;
 }
