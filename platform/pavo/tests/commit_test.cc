@@ -142,6 +142,17 @@ TEST_F(CommitTest, ListsAreRebuiltAndTextTablesRead) {
                  "<interface name=\"wlan1\"><rx-frames>30</rx-frames></interface>", 2));
 }
 
+TEST_F(CommitTest, DirectoryWalksGatherDriverFiles) {
+    testsupport::write_file(root() + "/proc/ieee/wlan0/counters", "TxCount=5\nRxCount: 7\nOther=1\n");
+    testsupport::write_file(root() + "/proc/ieee/wlan1/counters", "RxCount 9\n");
+    testsupport::write_file(root() + "/proc/ieee/radio0/iface/wlan1", "drop_unencrypted=1\n");
+    EXPECT_EQ(q("<select><interface><tx-count/><rx-count/><exclude-unencrypted/></interface></select><where><eq>"
+                "<property>type</property><value>service-set</value></eq></where>"),
+              ok("<interface name=\"wlan0\"><tx-count>5</tx-count><rx-count>7</rx-count></interface>"
+                 "<interface name=\"wlan1\"><rx-count>9</rx-count><exclude-unencrypted>1</exclude-unencrypted>"
+                 "</interface>", 2));
+}
+
 TEST_F(CommitTest, InterfaceStatusComesFromTheDevice) {
     testsupport::write_file(root() + "/sys/class/net/brvlan1/address", "00:AA:bb:cc:dd:01\n");
     testsupport::write_file(root() + "/sys/class/net/brvlan1/statistics/rx_bytes", "12345\n");

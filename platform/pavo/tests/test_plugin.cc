@@ -215,7 +215,22 @@ int read_counters(const char* argument, char* out, size_t size) {
 const char* const counter_columns[] = {"*name", "rx-frames", "", "tx-frames", nullptr};
 pavo_util_txt_table counters = {nullptr, read_counters, "/proc/counters", pavo_util_put2object, "interface",
                                 counter_columns};
-pavo_util_txt_table* counter_tables[] = {&counters, nullptr};
+// Driver files gathered by a directory walk, one row per file.
+const char* const driver_keys[] = {"TxCount", "RxCount", nullptr};
+int walk_counters(const char* glob, char* out, size_t size) {
+    return pavo_util_dir_walk(glob, out, size, "", pavo_util_add_line_from_proc, driver_keys);
+}
+const char* const driver_columns[] = {"*name", "tx-count", "rx-count", nullptr};
+pavo_util_txt_table driver = {nullptr, walk_counters, "/proc/ieee/*/counters", pavo_util_put2object, "interface",
+                              driver_columns};
+const char* const drop_keys[] = {"drop_unencrypted", nullptr};
+int walk_ifaces(const char* glob, char* out, size_t size) {
+    return pavo_util_dir_walk(glob, out, size, "", pavo_util_add_line_from_proc, drop_keys);
+}
+const char* const iface_columns[] = {"", "*name", "exclude-unencrypted", nullptr};
+pavo_util_txt_table ifaces = {nullptr, walk_ifaces, "/proc/ieee/*/iface/*", pavo_util_put2object, "interface",
+                              iface_columns};
+pavo_util_txt_table* counter_tables[] = {&counters, &driver, &ifaces, nullptr};
 const char* counter_value(pavo_instance_t* i, const char* property, pavo_refresh_info_t*) {
     return pavo_util_txt_tables_get_val(i, counter_tables, property);
 }
