@@ -533,6 +533,14 @@ std::string evaluate_request(std::string_view request) {
         std::vector<Statement> statements;
         read_statements(root, &statements, false);
         if (statements.empty()) refuse(kMalformed, "the request holds no statement");
+        if (daemon().settings.debug >= 3) {
+            // What was asked, by names only: values may be secrets.
+            std::string asked;
+            for (const Statement& s : statements) {
+                for (const Target& t : s.targets) asked += (asked.empty() ? "" : "; ") + describe(s, t);
+            }
+            log(3, "request: %s\n", asked.c_str());
+        }
         Evaluation evaluation;
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
