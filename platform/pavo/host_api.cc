@@ -468,6 +468,10 @@ int pavo_instance_set_value(pavo_instance_t* instance, const char* property, con
         pavo::log(2, "set_value: %s has no property %s\n", instance->cls->name.c_str(), property);
         return 1;
     }
+    // While a commit runs, its before-configuration may share the instance
+    // with the after-configuration: it keeps the value it had.
+    pavo::Daemon& d = daemon();
+    if (d.committing && d.running) d.running->detach(instance);
     instance->set(index, value ? std::optional<std::string>(value) : std::nullopt);
     return 0;
 }

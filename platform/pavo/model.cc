@@ -38,21 +38,44 @@ void pavo_instance::set(int index, std::optional<std::string> v) {
 }
 
 pavo_instances::pavo_instances(const pavo_instances& other)
-    : aside(other.aside), next_seq_(other.next_seq_) {
-    for (const auto& [cls, list] : other.by_class_) {
-        auto& mine = by_class_[cls];
-        mine.reserve(list.size());
-        for (const auto& instance : list) mine.push_back(std::make_unique<pavo_instance>(*instance));
+    : aside(other.aside), by_class_(other.by_class_), next_seq_(other.next_seq_) {}
+
+pavo_instance* pavo_instances::own(pavo_instance* instance) {
+    auto it = by_class_.find(instance->cls);
+    if (it == by_class_.end()) return instance;
+    for (auto& p : it->second) {
+        if (p.get() != instance) continue;
+        if (p.use_count() > 1) {
+            p = std::make_shared<pavo_instance>(*instance);
+            by_id_valid_ = false;
+        }
+        return p.get();
     }
+    return instance;
 }
 
 pavo_instance* pavo_instances::add(std::unique_ptr<pavo_instance> instance) {
     if (instance->id == 0) instance->id = pavo::new_instance_id();
     instance->seq = next_seq_++;
     instance->live = true;
+    by_id_valid_ = false;
     auto& list = by_class_[instance->cls];
     list.push_back(std::move(instance));
     return list.back().get();
+}
+
+void pavo_instances::detach(const pavo_instance* instance) {
+    auto it = by_class_.find(instance->cls);
+    if (it == by_class_.end()) return;
+    for (auto& p : it->second) {
+        if (p.get() == instance) {
+            if (p.use_count() > 1) {
+                p = std::make_shared<pavo_instance>(*instance);
+                by_id_valid_ = false;
+            }
+            return;
+        }
+    }
 }
 
 void pavo_instances::remove(pavo_instance* instance) {
@@ -62,7 +85,9 @@ void pavo_instances::remove(pavo_instance* instance) {
     auto pos = std::find_if(list.begin(), list.end(),
                             [instance](const auto& p) { return p.get() == instance; });
     if (pos == list.end()) return;
-    (*pos)->live = false;
+    by_id_valid_ = false;
+    // An instance that another configuration still holds stays in use there.
+    if (pos->use_count() == 1) (*pos)->live = false;
     retired_.push_back(std::move(*pos));
     list.erase(pos);
 }
@@ -70,8 +95,9 @@ void pavo_instances::remove(pavo_instance* instance) {
 void pavo_instances::remove_class(const pavo_class* cls) {
     auto it = by_class_.find(cls);
     if (it == by_class_.end()) return;
+    by_id_valid_ = false;
     for (auto& instance : it->second) {
-        instance->live = false;
+        if (instance.use_count() == 1) instance->live = false;
         retired_.push_back(std::move(instance));
     }
     it->second.clear();
@@ -94,7 +120,7 @@ std::vector<pavo_instance*> pavo_instances::list(const pavo_class* cls) const {
     return out;
 }
 
-const std::vector<std::unique_ptr<pavo_instance>>* pavo_instances::exact(const pavo_class* cls) const {
+const std::vector<std::shared_ptr<pavo_instance>>* pavo_instances::exact(const pavo_class* cls) const {
     auto it = by_class_.find(cls);
     return it == by_class_.end() ? nullptr : &it->second;
 }
@@ -127,12 +153,15 @@ pavo_instance* pavo_instances::singleton(const pavo_class* cls) const {
 }
 
 pavo_instance* pavo_instances::by_id(std::uint64_t id) const {
-    for (const auto& [c, instances] : by_class_) {
-        for (const auto& i : instances) {
-            if (i->id == id) return i.get();
+    if (!by_id_valid_) {
+        by_id_.clear();
+        for (const auto& [c, instances] : by_class_) {
+            for (const auto& i : instances) by_id_[i->id] = i.get();
         }
+        by_id_valid_ = true;
     }
-    return nullptr;
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
 }
 
 std::vector<pavo_instance*> pavo_instances::all() const {

@@ -355,7 +355,8 @@ private:
         if (targets.empty())
             refuse(kBadInstance, describe(s, t) + (t.name ? ": no such instance" : ": no instance selected"));
         for (Instance* i : targets) {
-            for (const auto& [property, value] : t.values) write(s, t, i, property, value, false);
+            Instance* mine = config.own(i);
+            for (const auto& [property, value] : t.values) write(s, t, mine, property, value, false);
         }
         counter_ += static_cast<long>(targets.size());
     }
@@ -445,8 +446,9 @@ private:
         }
     }
 
+    // The singleton as the configuration's own, made when missing.
     Instance* singleton(Config& config, const Class* cls) {
-        if (Instance* i = config.singleton(cls)) return i;
+        if (Instance* i = config.singleton(cls)) return config.own(i);
         return config.add(make_instance(cls, std::nullopt));
     }
 
@@ -531,6 +533,14 @@ std::string evaluate_request(std::string_view request) {
         std::vector<Statement> statements;
         read_statements(root, &statements, false);
         if (statements.empty()) refuse(kMalformed, "the request holds no statement");
+        if (daemon().settings.debug >= 3) {
+            // What was asked, by names only: values may be secrets.
+            std::string asked;
+            for (const Statement& s : statements) {
+                for (const Target& t : s.targets) asked += (asked.empty() ? "" : "; ") + describe(s, t);
+            }
+            log(3, "request: %s\n", asked.c_str());
+        }
         Evaluation evaluation;
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();

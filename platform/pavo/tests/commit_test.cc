@@ -54,6 +54,14 @@ TEST_F(CommitTest, SameValueWritesCallPropertyFunctionsButChangeNothing) {
     EXPECT_EQ(log.find("radio_change"), std::string::npos) << log;
 }
 
+TEST_F(CommitTest, ValuesSetDuringACommitStayOutOfTheBeforeConfiguration) {
+    clear_plugin_log();
+    ASSERT_EQ(rc_of(q("<update><known-ap-list><action>probe</action></known-ap-list></update>")), 0);
+    EXPECT_NE(plugin_log().find("property_change action probe\nprobe after=set-in-commit\nprobe before=ap\n"),
+              std::string::npos) << plugin_log();
+    EXPECT_EQ(q("<select><host><id/></host></select>"), ok("<host><id>set-in-commit</id></host>", 1));
+}
+
 TEST_F(CommitTest, CreatedDeletedAndGroupChanges) {
     clear_plugin_log();
     ASSERT_EQ(rc_of(q("<write-transaction>"
@@ -132,6 +140,17 @@ TEST_F(CommitTest, ListsAreRebuiltAndTextTablesRead) {
                 "<value>service-set</value></eq></where>"),
               ok("<interface name=\"wlan0\"><rx-frames>10</rx-frames><tx-frames>20</tx-frames></interface>"
                  "<interface name=\"wlan1\"><rx-frames>30</rx-frames></interface>", 2));
+}
+
+TEST_F(CommitTest, DirectoryWalksGatherDriverFiles) {
+    testsupport::write_file(root() + "/proc/ieee/wlan0/counters", "TxCount=5\nRxCount: 7\nOther=1\n");
+    testsupport::write_file(root() + "/proc/ieee/wlan1/counters", "RxCount 9\n");
+    testsupport::write_file(root() + "/proc/ieee/radio0/iface/wlan1", "drop_unencrypted=1\n");
+    EXPECT_EQ(q("<select><interface><tx-count/><rx-count/><exclude-unencrypted/></interface></select><where><eq>"
+                "<property>type</property><value>service-set</value></eq></where>"),
+              ok("<interface name=\"wlan0\"><tx-count>5</tx-count><rx-count>7</rx-count></interface>"
+                 "<interface name=\"wlan1\"><rx-count>9</rx-count><exclude-unencrypted>1</exclude-unencrypted>"
+                 "</interface>", 2));
 }
 
 TEST_F(CommitTest, InterfaceStatusComesFromTheDevice) {

@@ -123,6 +123,21 @@ void rate_change(pavo_instances_t* configuration, const char* class_name, const 
 
 void action_written(pavo_instance_t*, const char* property, const char* value) {
     note(std::string("property_change ") + property + " " + or_null(value));
+    if (!value || std::strcmp(value, "probe") != 0) return;
+    // A value set on an unchanged instance of the new configuration does
+    // not reach the old one.
+    pavo_instance_t* host = pavo_instances_get_singleton(pavo_config_get_running(), "host");
+    pavo_instance_set_value(host, "id", "set-in-commit");
+    pavo_instance_t* running_host = pavo_instances_get_singleton(pavo_config_get_running(), "host");
+    note("probe after=" + or_null(pavo_instance_get_value(running_host, "id")));
+}
+
+void probe_before(pavo_commit_info_t* info, void*) {
+    pavo_instance_t* list = pavo_instances_get_singleton(pavo_commit_info_get_after(info), "known-ap-list");
+    const char* action = list ? pavo_instance_get_value(list, "action") : nullptr;
+    if (!action || std::strcmp(action, "probe") != 0) return;
+    pavo_instance_t* before = pavo_instances_get_singleton(pavo_commit_info_get_before(info), "host");
+    note("probe before=" + or_null(pavo_instance_get_value(before, "id")));
 }
 
 // ---- the service: "/bin/svc" of the device root runs while dot11 is up ----
@@ -200,7 +215,22 @@ int read_counters(const char* argument, char* out, size_t size) {
 const char* const counter_columns[] = {"*name", "rx-frames", "", "tx-frames", nullptr};
 pavo_util_txt_table counters = {nullptr, read_counters, "/proc/counters", pavo_util_put2object, "interface",
                                 counter_columns};
-pavo_util_txt_table* counter_tables[] = {&counters, nullptr};
+// Driver files gathered by a directory walk, one row per file.
+const char* const driver_keys[] = {"TxCount", "RxCount", nullptr};
+int walk_counters(const char* glob, char* out, size_t size) {
+    return pavo_util_dir_walk(glob, out, size, "", pavo_util_add_line_from_proc, driver_keys);
+}
+const char* const driver_columns[] = {"*name", "tx-count", "rx-count", nullptr};
+pavo_util_txt_table driver = {nullptr, walk_counters, "/proc/ieee/*/counters", pavo_util_put2object, "interface",
+                              driver_columns};
+const char* const drop_keys[] = {"drop_unencrypted", nullptr};
+int walk_ifaces(const char* glob, char* out, size_t size) {
+    return pavo_util_dir_walk(glob, out, size, "", pavo_util_add_line_from_proc, drop_keys);
+}
+const char* const iface_columns[] = {"", "*name", "exclude-unencrypted", nullptr};
+pavo_util_txt_table ifaces = {nullptr, walk_ifaces, "/proc/ieee/*/iface/*", pavo_util_put2object, "interface",
+                              iface_columns};
+pavo_util_txt_table* counter_tables[] = {&counters, &driver, &ifaces, nullptr};
 const char* counter_value(pavo_instance_t* i, const char* property, pavo_refresh_info_t*) {
     return pavo_util_txt_tables_get_val(i, counter_tables, property);
 }
@@ -270,5 +300,6 @@ extern "C" int pavo_plugin_init(void) {
     add_provider("service-set", nullptr, nullptr, pavo_refresher_fn, counter_refresher);
     add_provider("detected-ap", nullptr, nullptr, detected_refresh, nullptr);
     add_provider("svc", service_commit, nullptr, nullptr, nullptr);
+    add_provider("probe", probe_before, nullptr, nullptr, nullptr);
     return 0;
 }
