@@ -163,9 +163,11 @@ TEST_F(DeviceService, RefusedCommitKeepsTheTransactionAndSkipsTheSave) {
 }
 
 TEST_F(DeviceService, StatementsThatCannotBeBuiltAreNotBuffered) {
-    EXPECT_NE(write("update.device.radio[wlan0]", "bad name", "1"), nullptr);
-    EXPECT_NE(write("update.device.radio[wlan0]", "channel", "6\n<x/>"), nullptr);
-    EXPECT_NE(data_service("delete.device.bridge-port(interface=eth0 or)", nullptr), nullptr);
+    EXPECT_EQ(root_message(write("update.device.radio[wlan0]", "bad name", "1")), "bad name is not a model name.");
+    EXPECT_EQ(root_message(write("update.device.radio[wlan0]", "channel", "6\n<x/>")),
+              "value of channel holds a control character");
+    EXPECT_EQ(root_message(data_service("delete.device.bridge-port(interface=eth0 or)", nullptr)),
+              "surplus operand or in condition interface=eth0 or");
     EXPECT_TRUE(kx::write_transaction().empty());
     // Messages other than sync do nothing.
     EXPECT_EQ(data_service("send.device.init", nullptr), nullptr);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/qerl_statement.h"
 #include "framework/ui.h"
 
 extern "C" {
@@ -52,5 +53,32 @@ static kx_err* kx_test_post(handler_context*) {
 }
 
 kx_err* kx_test_register_post(handler_context*) { return ui_register_post_handler(kx_test_post); }
+
+// Reads and writes the device model through the handler API: the channel
+// of a radio before and after an optional write of the "channel" input,
+// and the number of radios.
+kx_err* kx_test_model(handler_context* context) {
+    const char* radio = ui_get_input_value(context, "radio");
+    if (!radio) radio = "wlan0";
+    if (!kx_path_instance_ok(radio)) return kx_err_raise("kx_test_model", "test_plugin", __LINE__, "bad radio name");
+    char* before = nullptr;
+    if (kx_err* err = ui_get_data_valuef(context, "device.radio[%s].channel", &before, radio)) return err;
+    ui_set_template_value(context, "model.before", before ? before : "(none)");
+    std::free(before);
+    HDF* radios = nullptr;
+    if (kx_err* err = ui_get_data_object(context, "device.radio", &radios)) return err;
+    int count = 0;
+    for (HDF* r = hdf_get_child(radios, "radio_s"); r; r = hdf_obj_next(r)) ++count;
+    hdf_destroy(&radios);
+    ui_set_template_int_value(context, "model.radios", count);
+    if (const char* channel = ui_get_input_value(context, "channel")) {
+        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel", channel, radio)) return err;
+    }
+    if (kx_err* err = ui_execute_action_paths(context)) return err;
+    HDF* first = nullptr;
+    if (kx_err* err = ui_get_model_data(context, "device.radio", &first)) return err;
+    ui_set_template_value(context, "model.first", hdf_get_value(first, "name", "(none)"));
+    return ui_set_display_template(context, "model");
+}
 
 }  // extern "C"

@@ -1,0 +1,177 @@
+// webadmin under a real lighttpd with the real device-model daemon behind
+// it: pages show the model, posted writes reach it in one write transaction
+// followed by the save, polls answer JavaScript that a browser runs. A tap
+// on the daemon's socket shows every QERL document webadmin sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "admin/tests/qerl_tap.h"
+#include "framework/tests/model_daemon.h"
+#include "testsupport/lighttpd.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::HttpResponse;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+constexpr const char* kSave = "<?xml version=\"1.0\"?><qerl><update><config><startup>running</startup></config></update></qerl>";
+
+class WebadminWithModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string model_root = dir_.path() + "/model";
+        const std::string web_root = dir_.path() + "/web";
+        for (const std::string& d : {model_root, web_root + "/tmp", web_root + "/var/run"}) testsupport::make_dirs(d);
+        daemon_ = std::make_unique<kxtest::ModelDaemon>(model_root);
+        // webadmin's device root finds the tap where it looks for the daemon.
+        tap_ = std::make_unique<kxtest::QerlTap>(web_root + "/var/run/pavo.socket", daemon_->daemon().socket_path());
+
+        www_ = dir_.path() + "/www";
+        fs::copy(testsupport::source_dir() + "/admin/www", www_, fs::copy_options::recursive);
+        symlink(WEBADMIN, (www_ + "/webadmin").c_str());
+        testsupport::make_dirs(www_ + "/ui/plugins");
+        symlink(TEST_PLUGIN, (www_ + "/ui/plugins/kx_test_model.so").c_str());
+        write_file(www_ + "/ui/actions/test.hdf",
+                   "actions {\n"
+                   "  radio {\n    data = device.radio device.interface\n"
+                   "    targets.radio = templates/radio.cs\n  }\n"
+                   "  model {\n    handlers = kx_test_model\n    data = device.radio\n"
+                   "    targets.model = templates/model.cs\n  }\n"
+                   "}\n");
+        write_file(www_ + "/ui/templates/radio.cs",
+                   "<?TEMPLATE parent: templates/frame.cs ?>\n<html><body class='radio'>\n"
+                   "<p id='first'>[<?cs var:device.radio.name ?> channel <?cs var:device.radio.channel ?>]</p>\n"
+                   "<ul><?cs each:r = device.radio_s ?><li><?cs var:r.name ?>=<?cs var:r.channel ?></li><?cs /each ?></ul>\n"
+                   "<p id='eth0'>[<?cs var:device.interface_s.eth0.type ?>]</p>\n"
+                   "</body></html>\n");
+        write_file(www_ + "/ui/templates/model.cs",
+                   "<?TEMPLATE parent: templates/frame.cs ?>\n<html><body class='model'>\n"
+                   "<p id='model'>[<?cs var:model.before ?>|<?cs var:model.radios ?>|<?cs var:model.first ?>|"
+                   "<?cs var:device.radio_s.wlan1.channel ?>]</p>\n</body></html>\n");
+        // A page whose scripts are poll answers, as the pages refresh themselves.
+        write_file(www_ + "/polls.html",
+                   "<html><body><pre id='out'></pre>\n"
+                   "<script src='webadmin?poll=device.radio@1'></script>\n"
+                   "<script src='webadmin?poll=device.static-ip-route@2'></script>\n"
+                   "<script src='webadmin?poll=device.service-set[wlan0].wpa-personal-key@3'></script>\n"
+                   "<script src='webadmin?poll=device.radio[00:11:22:33:44:55]@4'></script>\n"
+                   "<script src=\"webadmin?poll=config.x'%3Balert(1)%2F%2F%3C%2Fscript%3E@5\"></script>\n"
+                   "<script>\n"
+                   "var d = document.device, c = document.config;\n"
+                   "document.getElementById('out').textContent = [\n"
+                   "  'first=' + d.radio.name + '/' + d.radio.channel,\n"
+                   "  'wlan1=' + d.radio_s.wlan1.channel,\n"
+                   "  'route=' + d.static_ip_route.gateway + '/' + d.static_ip_route_s.$1.gateway,\n"
+                   "  'key=' + d.service_set_s.wlan0.wpa_personal_key,\n"
+                   "  'mac=' + d.radio_s['00:11:22:33:44:55'],\n"
+                   "  'config=' + Object.keys(c).length + ':' + c[Object.keys(c)[0]],\n"
+                   "].join(' ');\n"
+                   "</script></body></html>\n");
+
+        testsupport::LighttpdOptions options;
+        options.document_root = www_;
+        options.device_root = web_root;
+        server_ = std::make_unique<testsupport::Lighttpd>(options);
+    }
+
+    HttpResponse get(const std::string& target) { return server_->request("GET", target); }
+    HttpResponse post(const std::vector<std::pair<std::string, std::string>>& form) {
+        return server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                testsupport::form_encode(form));
+    }
+
+    TempDir dir_;
+    std::string www_;
+    std::unique_ptr<kxtest::ModelDaemon> daemon_;
+    std::unique_ptr<kxtest::QerlTap> tap_;
+    std::unique_ptr<testsupport::Lighttpd> server_;
+};
+
+TEST_F(WebadminWithModel, PageShowsTheRadiosOfTheModel) {
+    HttpResponse r = get("/webadmin?action=radio");
+    ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
+    EXPECT_NE(r.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("<li>wlan0=6</li><li>wlan1=36</li>"), std::string::npos);
+    EXPECT_NE(r.body.find("<p id='eth0'>[ethernet]</p>"), std::string::npos);
+    EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
+    EXPECT_EQ(tap_->requests(), (std::vector<std::string>{
+                                    "<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>",
+                                    "<?xml version=\"1.0\"?><qerl><select><interface properties=\"all\"></interface></select></qerl>",
+                                }));
+}
+
+TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
+    HttpResponse r = post({{"action", "radio"}, {"update.device.radio[wlan0].channel", "11"}});
+    ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
+    EXPECT_NE(r.body.find("<p id='first'>[wlan0 channel 11]</p>"), std::string::npos) << r.body;
+    std::vector<std::string> sent = tap_->requests();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0],
+              "<?xml version=\"1.0\"?><qerl><write-transaction><update><radio name=\"wlan0\"><channel>11</channel></radio>"
+              "</update></write-transaction></qerl>");
+    EXPECT_EQ(sent[1], kSave);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string& s) { return s.find("<write-transaction>") != std::string::npos; }),
+              1);
+    std::string startup = testsupport::read_file(daemon_->startup_file());
+    size_t wlan0 = startup.find("<radio name=\"wlan0\">");
+    ASSERT_NE(wlan0, std::string::npos) << startup;
+    EXPECT_EQ(startup.find("<channel>11</channel>", wlan0), startup.find("<channel>", wlan0)) << startup;
+}
+
+TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
+    HttpResponse r = get("/webadmin?poll=device.radio@1");
+    ASSERT_EQ(r.status, 200) << server_->error_log();
+    EXPECT_EQ(r.headers["content-type"].rfind("text/html", 0), 0u);
+    EXPECT_EQ(r.body.rfind("if( typeof(document.device) == 'undefined' ) { document.device = new Object(); }\n", 0), 0u)
+        << r.body;
+    EXPECT_NE(r.body.find("\ndocument.device.radio_s.wlan0.channel = '6';\n"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("\ndocument.device.radio_s.wlan1.channel = '36';\n"), std::string::npos);
+    const std::string link = "\ndocument.device.radio = document.device.radio_s.wlan0;\n";
+    ASSERT_GT(r.body.size(), link.size());
+    EXPECT_EQ(r.body.substr(r.body.size() - link.size()), link);
+    EXPECT_EQ(tap_->requests(),
+              std::vector<std::string>{"<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>"});
+}
+
+TEST_F(WebadminWithModel, BrowserRunsThePollAnswers) {
+    TempDir profile;
+    std::string url = "http://127.0.0.1:" + std::to_string(server_->port()) + "/polls.html";
+    std::string dom;
+    int status = testsupport::run({"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + profile.path(),
+                                   "--virtual-time-budget=3000", "--dump-dom", url},
+                                  &dom);
+    ASSERT_EQ(status, 0) << dom;
+    EXPECT_NE(dom.find("<pre id=\"out\">first=wlan0/6 wlan1=36 route=192.168.1.1/192.168.1.2 key=@unchanged@ mac=null "
+                       "config=1:null</pre>"),
+              std::string::npos)
+        << dom;
+    EXPECT_EQ(dom.find("sesame-open-42"), std::string::npos);
+}
+
+// The handler API from a plug-in loaded by name: reads, a write, the
+// action's data paths after the sync, the page node of a path.
+TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
+    HttpResponse r = get("/webadmin?action=model&radio=wlan1&channel=44");
+    ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
+    EXPECT_NE(r.body.find("<p id='model'>[36|2|wlan0|44]</p>"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
+    std::vector<std::string> sent = tap_->requests();
+    EXPECT_NE(std::find(sent.begin(), sent.end(),
+                        "<?xml version=\"1.0\"?><qerl><write-transaction><update><radio name=\"wlan1\"><channel>44</channel>"
+                        "</radio></update></write-transaction></qerl>"),
+              sent.end());
+
+    r = get("/webadmin?action=model&radio=wlan1%5Bx%5D");
+    EXPECT_NE(r.body.find("bad radio name"), std::string::npos) << r.body;
+}
+
+}  // namespace
