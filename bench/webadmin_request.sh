@@ -11,59 +11,9 @@ runs="${2:-200}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# The trivial CGI program: the floor any CGI request pays.
-cat > "$work/trivial.c" <<'C'
-#include <stdio.h>
-int main(void) {
-    fputs("Content-Type: text/html\r\n\r\n<html><body><h1>Access point</h1></body></html>\n", stdout);
-    return 0;
-}
-C
-cc -O2 -o "$work/trivial" "$work/trivial.c"
-
-# Runs a program many times as a child and reports the median wall time
-# and the median peak resident set size.
-cat > "$work/measure.c" <<'C'
-#define _GNU_SOURCE
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-static int cmp(const void *a, const void *b) {
-    double x = *(const double *)a, y = *(const double *)b;
-    return x < y ? -1 : x > y;
-}
-int main(int argc, char **argv) {
-    int runs = atoi(argv[1]);
-    double *wall = calloc(runs, sizeof *wall), *rss = calloc(runs, sizeof *rss);
-    for (int i = 0; i < runs; ++i) {
-        struct timespec a, b;
-        clock_gettime(CLOCK_MONOTONIC, &a);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execv(argv[2], argv + 2);
-            _exit(127);
-        }
-        int status;
-        struct rusage ru;
-        wait4(pid, &status, 0, &ru);
-        clock_gettime(CLOCK_MONOTONIC, &b);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) { fprintf(stderr, "%s failed\n", argv[2]); return 1; }
-        wall[i] = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
-        rss[i] = ru.ru_maxrss;
-    }
-    qsort(wall, runs, sizeof *wall, cmp);
-    qsort(rss, runs, sizeof *rss, cmp);
-    printf("%.3f %.0f\n", wall[runs / 2], rss[runs / 2]);
-    return 0;
-}
-C
-cc -O2 -o "$work/measure" "$work/measure.c"
+# The trivial CGI floor and the measuring loop (bench/*.c).
+cc -O2 -o "$work/trivial" "$top/bench/trivial_cgi.c"
+cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
 
 # webadmin's document root, as `make run` lays it.
 cp -R "$top/admin/www" "$work/www"
