@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/kxhdf.h"
 #include "framework/neo.h"
 
 extern "C" const char kx_secret_mask[] = "@unchanged@";
@@ -163,21 +164,14 @@ void mask_secrets(HDF* hdf) {
 }
 
 bool masked_dump(HDF* hdf, int dump_type, std::string* out) {
+    // The copy keeps links and repeated siblings as the page has them.
     HdfPtr copy = new_hdf();
-    NEOERR* err = STATUS_OK;
-    for (HDF* c = hdf ? hdf_obj_child(hdf) : nullptr; c && !err; c = hdf_obj_next(c)) {
-        err = hdf_copy(copy.get(), hdf_obj_name(c), c);
-        if (!err && hdf_obj_value(c)) err = hdf_set_value(copy.get(), hdf_obj_name(c), hdf_obj_value(c));
-    }
-    if (err) {
-        nerr_ignore(&err);
-        return false;
-    }
+    if (hdf) kxhdf_copy_tree(copy.get(), hdf);
     mask_secrets(copy.get());
     mask_request(copy.get());
     STRING str;
     string_init(&str);
-    err = hdf_dump_str(copy.get(), nullptr, dump_type, &str);
+    NEOERR* err = hdf_dump_str(copy.get(), nullptr, dump_type, &str);
     if (err) {
         nerr_ignore(&err);
         string_clear(&str);

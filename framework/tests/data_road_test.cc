@@ -210,12 +210,16 @@ TEST_F(DataRoad, HandlerApiReadsWritesAndPlacesData) {
 }
 
 TEST_F(DataRoad, DebugDumpShowsNoSecret) {
-    config(std::string(kPages) + "display_data_model = true\nactions.page.data = device.service-set device.snmp\n");
+    config(std::string(kPages) + "display_data_model = true\nactions.page.data = device.service-set device.snmp device.basic-rate\n");
     write_file(ui() + "/page.cs", "<html><body><pre><?cs var:html_escape(KX.debug) ?></pre></body></html>");
     std::string out = serve(get_env("action=page"));
     EXPECT_NE(out.find("ssid = one"), std::string::npos) << out;
     EXPECT_NE(out.find("wpa_personal_key = @unchanged@"), std::string::npos) << out;
     EXPECT_NE(out.find("ro_community = @unchanged@"), std::string::npos) << out;
+    // The dump shows the page as it is: both members of the group, the link.
+    EXPECT_NE(out.find("rate = 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("rate = 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("basic_rate : basic_rate_s.wlan0"), std::string::npos) << out;
     for (const char* secret : {"sesame-open-42", "public", "private"}) EXPECT_EQ(out.find(secret), std::string::npos) << secret;
 }
 
