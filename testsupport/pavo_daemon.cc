@@ -29,7 +29,7 @@ void PavoDaemon::start() {
     const std::string factory = root_ + "/etc/pavo/factory-default.xml";
     if (!options_.factory_default.empty()) write_file(factory, options_.factory_default);
     else if (!file_exists(factory)) write_file(factory, read_file(factory_default_path()));
-    make_dirs(root_ + "/var/run");
+    for (const char* dir : {"/var/run", "/var/log", "/tmp"}) make_dirs(root_ + dir);
 
     std::vector<std::string> argv{program(), "-f", "-d", std::to_string(options_.debug),
                                   "--refresh-ttl", std::to_string(options_.refresh_ttl_ms)};

@@ -351,7 +351,7 @@ int pavo_util_txt_tables_add_properties(pavo_util_txt_table **tables, pavo_class
 int pavo_util_txt_tables_add_refresh(pavo_util_txt_table **tables, pavo_refresher_t *refresher,
                                      pavo_refresh_property_fn value_fn);
 /* The column of the row whose "*name" column is the instance's name; the
- * tables are read once per refresh. NULL when there is none. */
+ * tables are read once per refresh. NULL when there is none or it is empty. */
 const char *pavo_util_txt_tables_get_val(pavo_instance_t *instance, pavo_util_txt_table **tables,
                                          const char *property);
 
@@ -360,8 +360,8 @@ typedef struct pavo_util_walk pavo_util_walk;
 typedef void (*pavo_util_line_fn)(pavo_util_walk *walk, const char *line);
 /* For every file that matches the glob (a device path): one row in the
  * buffer made of the path parts that the glob's wildcards matched, then the
- * value of each key of the NULL-ended key list ("-" when the file has none),
- * tab-separated. The line fn sees every line of the file. Returns the number
+ * value of each key of the NULL-ended key list (empty when the file has
+ * none), tab-separated. The line fn sees every line of the file. Returns the number
  * of files, -1 when the buffer is too small. */
 int pavo_util_dir_walk(const char *glob, char *buffer, size_t size, const char *prefix,
                        pavo_util_line_fn line_fn, const char *const *keys);
