@@ -92,6 +92,10 @@ private:
     };
     using RowKey = std::vector<oid>;
     using UndoKey = std::pair<unsigned, RowKey>;
+    struct UndoRecord {
+        Value saved;
+        bool written = false;  // ACTION wrote this object: UNDO writes the saved value back
+    };
 
     struct Pass {
         const std::vector<Row>* rows = nullptr;
@@ -114,7 +118,7 @@ private:
     void answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row);
     void reserve1(netsnmp_request_info* request, const RowKey& key, netsnmp_table_request_info* info);
     void reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
-    void action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec);
+    void action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
     void undo(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
     void fail(netsnmp_request_info* request, int status) {
         netsnmp_set_request_error(reqinfo_, request, status);
@@ -127,7 +131,7 @@ private:
     TableSpec<Row> spec_;
     Pass pass_;
     std::map<RowKey, CommitRecord> commits_;
-    std::map<UndoKey, Value> undo_;
+    std::map<UndoKey, UndoRecord> undo_;
     long transaction_ = -1;
     netsnmp_agent_request_info* reqinfo_ = nullptr;
 };
@@ -269,7 +273,7 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
         reserve2(request, col, rec, undo_key);
         break;
     case MODE_SET_ACTION:
-        action(request, col, rec);
+        action(request, col, rec, undo_key);
         break;
     case MODE_SET_COMMIT:
         if (!rec.committed) {
@@ -340,24 +344,30 @@ void Table<Row>::reserve2(netsnmp_request_info* request, const Column<Row>* col,
     }
     std::optional<Value> saved = col->save ? col->save(rec.row) : previous;
     // The same object named twice in one request keeps its first copy.
-    if (saved) undo_.emplace(key, std::move(*saved));
+    if (saved) undo_.emplace(key, UndoRecord{std::move(*saved), false});
 }
 
 template <class Row>
-void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec) {
+void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
+                        const UndoKey& key) {
     if (!col || !col->check || !col->set) return;
     int status = col->set(rec.row, from_varbind(*request->requestvb));
-    if (status != SNMP_ERR_NOERROR) fail(request, status);
+    if (status != SNMP_ERR_NOERROR) {
+        fail(request, status);
+        return;
+    }
+    if (auto saved = undo_.find(key); saved != undo_.end()) saved->second.written = true;
 }
 
 template <class Row>
 void Table<Row>::undo(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                       const UndoKey& key) {
     if (!col || !col->check || !col->set) return;
+    // Only what ACTION wrote goes back; a write the model refused changed nothing.
     auto saved = undo_.find(key);
-    if (saved == undo_.end()) return;
+    if (saved == undo_.end() || !saved->second.written) return;
     const auto& write_back = col->restore ? col->restore : col->set;
-    if (write_back(rec.row, saved->second) != SNMP_ERR_NOERROR)
+    if (write_back(rec.row, saved->second.saved) != SNMP_ERR_NOERROR)
         fail(request, SNMP_ERR_UNDOFAILED);
 }
 

@@ -50,7 +50,7 @@ protected:
         root_ = dir_->path() + "/root";
         for (auto [name, index, mac] : {std::tuple{"wlan0", wlan0, "00:0b:6b:aa:01:ff"},
                                         std::tuple{"wlan1", wlan1, "00:0b:6b:aa:02:00"},
-                                        std::tuple{"wlan0vap1", 11, "00:0b:6b:aa:01:fe"}}) {
+                                        std::tuple{"wlan0vap1", 77, "00:0b:6b:aa:01:fe"}}) {
             write_file(root_ + "/sys/class/net/" + name + "/ifindex", std::to_string(index) + "\n");
             write_file(root_ + "/sys/class/net/" + name + "/address", std::string(mac) + "\n");
         }
@@ -134,7 +134,10 @@ TEST_F(Dot11Model, AWalkAnswersEveryColumnOfEveryRowWithTheModelsValues) {
         }
     }
     // The service set wlan0vap1 is no row.
-    for (const auto& [o, vb] : all) EXPECT_EQ(o.find(".11."), std::string::npos) << o;
+    for (const auto& [o, vb] : all) {
+        EXPECT_EQ(o.find(".77."), std::string::npos) << o;
+        EXPECT_NE(o.substr(o.size() - 3), ".77") << o;
+    }
 
     EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.9", wlan0))), "lobby");
     EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.9", wlan1))), "guest");
@@ -181,7 +184,7 @@ TEST_F(Dot11Model, SetsWriteTheModel) {
         const char *cls, *instance, *property, *want;
     } cases[] = {
         {{oid("1.1.1.9", wlan1), "s", "visitors"}, "interface", "wlan1", "ssid", "visitors"},
-        {{oid("1.1.1.9", wlan1), "s", ""}, "interface", "wlan1", "ssid", "(none)"},
+        {{oid("1.1.1.9", wlan1), "s", ""}, "interface", "wlan1", "ssid", ""},
         {{oid("1.1.1.12", wlan1), "i", "300"}, "radio", "wlan1", "beacon-interval", "300"},
         {{oid("1.1.1.13", wlan1), "i", "3"}, "bss", "wlan1bssvap0", "dtim-period", "3"},
         {{oid("1.2.1.3", wlan1, 2), "i", "2"}, "bss", "wlan1bssvap0", "shared-key-authentication", "off"},
@@ -207,8 +210,8 @@ TEST_F(Dot11Model, ReadOnlyPropertiesAndColumnsWithoutAModelWriteAnswerAnError) 
         {{oid("1.1.1.2", wlan0), "i", "50"}, "notWritable"},
         {{oid("4.5.1.1", wlan0), "i", "3"}, "notWritable"},
         {{oid("4.3.1.10", wlan0), "i", "2"}, "notWritable"},
-        {{oid("2.2.1.3", wlan0), "c", "1"}, "notWritable"},
-        {{oid("1.5.1.5", wlan0), "c", "1"}, "notWritable"},
+        {{oid("2.2.1.3", wlan0), "i", "1"}, "notWritable"},
+        {{oid("1.5.1.5", wlan0), "i", "1"}, "notWritable"},
     };
     for (const Case& c : cases) {
         auto r = snmpd_->set(c.set);
