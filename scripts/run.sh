@@ -1,5 +1,20 @@
 #!/bin/sh
 # `make run`: the whole system on loopback, state under ./run/.
 set -eu
-echo "nothing to run yet" >&2
-exit 1
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+RUN=$(pwd)/run
+ROOT=$RUN/root
+mkdir -p "$ROOT"
+
+. scripts/snmpd-run.sh
+
+cleanup() {
+    stop_snmpd
+}
+trap cleanup EXIT INT TERM
+
+start_snmpd "$BUILD" "$RUN" "$ROOT"
+
+echo "running; Ctrl-C stops"
+wait
