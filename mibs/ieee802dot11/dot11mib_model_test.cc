@@ -16,23 +16,6 @@ using testsupport::Varbind;
 using testsupport::varbind_octets;
 using testsupport::write_file;
 
-const char* const factory_default = R"(<?xml version="1.0"?>
-<config>
-<system><country>US</country></system>
-<dot11><dot11d>up</dot11d></dot11>
-<radio name="wlan0"><beacon-interval>100</beacon-interval><rts-threshold>2000</rts-threshold><channel>6</channel></radio>
-<radio name="wlan1"><beacon-interval>200</beacon-interval><channel>11</channel></radio>
-<bss name="wlan0bssvap0"><radio>wlan0</radio><dtim-period>2</dtim-period><open-system-authentication>on</open-system-authentication><shared-key-authentication>off</shared-key-authentication></bss>
-<bss name="wlan1bssvap0"><radio>wlan1</radio><dtim-period>1</dtim-period><open-system-authentication>on</open-system-authentication><shared-key-authentication>on</shared-key-authentication></bss>
-<service-set name="wlan0"><type>service-set</type><ssid>lobby</ssid><bss>wlan0bssvap0</bss><security>static-wep</security><wep-default-key>2</wep-default-key><wep-key-ascii>no</wep-key-ascii><wep-key-1>0102030405</wep-key-1></service-set>
-<service-set name="wlan1"><type>service-set</type><ssid>guest</ssid><bss>wlan1bssvap0</bss><security>plain-text</security></service-set>
-<service-set name="wlan0vap1"><type>service-set</type><ssid>hidden</ssid><bss>wlan0bssvap0</bss></service-set>
-<supported-rate name="wlan0"><rate>54</rate></supported-rate>
-<supported-rate name="wlan0"><rate>5.5</rate></supported-rate>
-<supported-rate name="wlan0"><rate>1</rate></supported-rate>
-<supported-rate name="wlan1"><rate>11</rate></supported-rate>
-</config>
-)";
 
 constexpr int wlan0 = 5;
 constexpr int wlan1 = 9;
@@ -62,7 +45,7 @@ protected:
 
         testsupport::PavoOptions po;
         po.plugins = {testsupport::binary_dir() + "/mibs/ieee802dot11/testplugin/dot11mib_test_plugin.so"};
-        po.factory_default = factory_default;
+        po.factory_default = testsupport::read_file(testsupport::source_dir() + "/mibs/ieee802dot11/testplugin/factory-default.xml");
         daemon_ = new testsupport::PavoDaemon(root_, po);
         daemon_->start();
 
