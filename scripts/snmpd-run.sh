@@ -4,7 +4,6 @@
 # no manager can load a library through the agent's module table.
 #
 #   start_snmpd <build dir> <state dir> <device root>   (sets SNMPD_PID)
-#   stop_snmpd
 
 start_snmpd() {
     snmp_build=$1 snmp_state=$2/snmp snmp_root=$3
@@ -34,13 +33,4 @@ MODULES
     SNMP_PERSISTENT_DIR="$snmp_state/persist" DEVICE_ROOT="$snmp_root" MIBS= \
         /usr/sbin/snmpd -f -C -c "$snmp_state/snmpd.conf" -Lf "$snmp_state/snmpd.log" &
     SNMPD_PID=$!
-    echo "snmpd: udp 127.0.0.1:1161 (log $snmp_state/snmpd.log)"
-}
-
-stop_snmpd() {
-    if [ -n "${SNMPD_PID:-}" ]; then
-        kill "$SNMPD_PID" 2>/dev/null || true
-        wait "$SNMPD_PID" 2>/dev/null || true
-        SNMPD_PID=
-    fi
 }
