@@ -72,14 +72,20 @@ CONF
   started lighttpd $!
 }
 
+# snmpd with the MIB modules (start_snmpd).
+. "$top/scripts/snmpd-run.sh"
+
 trap cleanup INT TERM EXIT
 lay_state
 start_pavo
 start_lighttpd
+start_snmpd "$build" "$state" "$root"
+started snmpd "$SNMPD_PID"
 log "webadmin:     http://127.0.0.1:8080/ (http://127.0.0.1:8080/webadmin?action=home)"
 log "device root:  $root"
 log "web server log: $state/lighttpd/error.log"
 log "device model: $root/var/run/pavo.socket (log $state/pavo.log; try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><system/></select>')"
+log "snmp:         udp 127.0.0.1:1161, communities public (read) and private (write) (log $state/snmp/snmpd.log)"
 log "Ctrl-C stops everything"
 # Wait until a service ends or Ctrl-C; then the trap stops the rest.
 while :; do
