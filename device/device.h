@@ -44,6 +44,10 @@ int run_capture(const std::vector<std::string>& argv, std::string* output,
 // Hardware address of an interface as "aa:bb:cc:dd:ee:ff" (lower case).
 std::optional<std::string> interface_mac(std::string_view ifname);
 
+// A traffic counter of an interface, by the kernel's statistics name
+// ("rx_bytes", "tx_packets", "rx_errors", ...), as decimal text.
+std::optional<std::string> interface_counter(std::string_view ifname, std::string_view counter);
+
 // Kernel index of an interface, and the reverse lookup.
 std::optional<unsigned> interface_index(std::string_view ifname);
 std::optional<std::string> interface_name(unsigned index);

@@ -42,6 +42,16 @@ std::optional<std::string> interface_mac(std::string_view ifname) {
     return mac;
 }
 
+std::optional<std::string> interface_counter(std::string_view ifname, std::string_view counter) {
+    if (!plain_interface_name(ifname) || !plain_interface_name(counter)) return std::nullopt;
+    auto text = read_first_line(sysfs_dir(ifname) + "/statistics/" + std::string(counter));
+    if (!text || text->empty()) return std::nullopt;
+    for (char c : *text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return text;
+}
+
 std::optional<unsigned> interface_index(std::string_view ifname) {
     if (!plain_interface_name(ifname)) return std::nullopt;
     auto text = read_first_line(sysfs_dir(ifname) + "/ifindex");

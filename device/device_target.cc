@@ -25,6 +25,23 @@ std::optional<std::string> interface_mac(std::string_view ifname) {
     return std::string(text);
 }
 
+std::optional<std::string> interface_counter(std::string_view ifname, std::string_view counter) {
+    if (ifname.empty() || ifname.size() >= IFNAMSIZ || ifname.find('/') != std::string_view::npos ||
+        counter.empty() || counter.find('/') != std::string_view::npos || ifname == "." || ifname == "..")
+        return std::nullopt;
+    std::string file = "/sys/class/net/" + std::string(ifname) + "/statistics/" + std::string(counter);
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return std::nullopt;
+    char line[32] = {};
+    bool ok = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 std::optional<unsigned> interface_index(std::string_view ifname) {
     std::string name(ifname);
     unsigned index = if_nametoindex(name.c_str());

@@ -1,0 +1,158 @@
+#include "platform/pavo/daemon.h"
+
+#include "device/device.h"
+#include "platform/pavo/store.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pavo {
+
+Daemon& daemon() {
+    static Daemon d;
+    return d;
+}
+
+void log(int level, const char* format, ...) {
+    Daemon& d = daemon();
+    if (level > d.settings.debug) return;
+    std::fputs("pavo: ", d.debug_stream);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(d.debug_stream, format, args);
+    va_end(args);
+    std::fflush(d.debug_stream);
+}
+
+void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+            const pavo_actions::Action* action) {
+    Daemon& d = daemon();
+    if (!d.running) d.running = std::make_unique<Config>();  // start-up: from nothing
+    pavo_commit_info info;
+    info.after = after.get();
+    info.before = d.running.get();
+    diff(*d.running, *after, &info.changes);
+    info.changes.writes = std::move(writes);
+    if (action) info.actions.list.push_back(*action);
+    log(2, "commit: %zu created, %zu changed, %zu deleted, %zu writes\n", info.changes.created.size(),
+        info.changes.updated.size(), info.changes.deleted.size(), info.changes.writes.size());
+    d.committing = after.get();
+    for (pavo_provider* p : d.providers) {
+        if (p->commit) p->commit(&info, p->commit_data);
+    }
+    d.committing = nullptr;
+    after->collect();
+    d.running = std::move(after);
+    d.refresh_cache.clear();
+}
+
+void run_pending_actions() {
+    Daemon& d = daemon();
+    d.services.reap();
+    while (!d.actions.empty()) {
+        pavo_actions::Action action = d.actions.pop();
+        log(1, "commit for action %s/%s\n", action.subject.c_str(), action.action.c_str());
+        commit(std::make_unique<Config>(*d.running), {}, &action);
+        d.services.reap();
+    }
+}
+
+namespace {
+
+void complete_singletons(Config* config) {
+    for (const Class* cls : daemon().registry.classes()) {
+        if (cls->type == PAVO_CLASS_SINGLETON && !config->singleton(cls))
+            config->add(make_instance(cls, std::nullopt));
+    }
+}
+
+std::unique_ptr<Config> load(const std::string& device_path, const char* what) {
+    std::string error;
+    const std::string path = device::path(device_path);
+    if (access(path.c_str(), F_OK) != 0) return nullptr;
+    auto config = load_config(path, &error);
+    if (!config) log(0, "%s configuration: %s\n", what, error.c_str());
+    else log(1, "loaded the %s configuration %s (%zu instances)\n", what, device_path.c_str(), config->size());
+    return config;
+}
+
+void make_parent(const std::string& device_path) {
+    std::string path = device::path(device_path);
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+}
+
+}  // namespace
+
+bool start_model() {
+    Daemon& d = daemon();
+    d.frozen = true;
+    make_parent(d.settings.startup);
+    make_parent(d.settings.reset_marker);
+    make_parent(d.settings.reboot_record);
+    d.registry.resolve_all();
+    const std::string marker = device::path(d.settings.reset_marker);
+    if (access(marker.c_str(), F_OK) == 0) {
+        log(0, "factory reset requested: starting from the factory default configuration\n");
+        unlink(device::path(d.settings.startup).c_str());
+        unlink(marker.c_str());
+    }
+    d.factory = load(d.settings.factory_default, "factory default");
+    std::unique_ptr<Config> config = load(d.settings.startup, "startup");
+    if (!config && d.factory) config = std::make_unique<Config>(*d.factory);
+    if (!config) {
+        log(0, "no startup and no factory default configuration: starting empty\n");
+        config = std::make_unique<Config>();
+    }
+    if (!d.factory) d.factory = std::make_unique<Config>();
+    complete_singletons(config.get());
+    commit(std::move(config), {});
+    return true;
+}
+
+void save_running_config() {
+    Daemon& d = daemon();
+    if (d.reset_pending) {
+        log(0, "factory reset pending: the running configuration is not saved\n");
+        return;
+    }
+    std::string error;
+    if (!save_config(*d.running, device::path(d.settings.startup), &error))
+        log(0, "saving the running configuration failed: %s\n", error.c_str());
+    else
+        log(1, "running configuration saved\n");
+}
+
+void request_factory_reset() {
+    Daemon& d = daemon();
+    const std::string marker = device::path(d.settings.reset_marker);
+    int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        log(0, "cannot record the factory reset in %s: %s\n", marker.c_str(), std::strerror(errno));
+        return;
+    }
+    fsync(fd);
+    close(fd);
+    d.reset_pending = true;
+    log(0, "factory reset requested: the factory default configuration applies at the next start\n");
+}
+
+void record_reboot() {
+    Daemon& d = daemon();
+    log(0, "reboot requested (not carried out: this is a stand-in of the device)\n");
+    const std::string record = device::path(d.settings.reboot_record);
+    FILE* f = std::fopen(record.c_str(), "a");
+    if (!f) {
+        log(0, "cannot record the reboot request in %s: %s\n", record.c_str(), std::strerror(errno));
+        return;
+    }
+    std::fprintf(f, "reboot requested at %ld\n", static_cast<long>(std::time(nullptr)));
+    std::fclose(f);
+}
+
+}  // namespace pavo

@@ -1,0 +1,88 @@
+// The daemon's state, one per process: settings, the registered classes and
+// providers, the running configuration, the commit in progress, services.
+#pragma once
+
+#include "platform/pavo/commit.h"
+#include "platform/pavo/model.h"
+#include "platform/pavo/refresh.h"
+#include "platform/pavo/services.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pavo {
+
+struct Settings {
+    int debug = 1;
+    std::vector<std::string> plugins;
+    std::string factory_default = "/etc/pavo/factory-default.xml";  // device paths
+    std::string startup = "/etc/pavo/startup-config.xml";
+    std::string reset_marker = "/etc/pavo/factory-reset";
+    std::string reboot_record = "/var/run/reboot-requested";
+    std::chrono::milliseconds refresh_ttl{1000};
+    int socket_mode = 0660;
+};
+
+struct Daemon {
+    Settings settings;
+    FILE* debug_stream = stderr;
+
+    Arena<pavo_plugin> plugins;
+    Arena<pavo_class> class_arena;
+    Arena<pavo_property> property_arena;
+    Arena<pavo_provider> provider_arena;
+    Arena<pavo_committer> committer_arena;
+    Arena<pavo_refresher> refresher_arena;
+    Registry registry;
+    std::vector<pavo_provider*> providers;
+    // Instances made by pavo_instance_new and not yet added to a set.
+    std::vector<std::unique_ptr<pavo_instance>> loose_instances;
+    pavo_plugin* loading = nullptr;   // the plug-in whose init runs
+    bool frozen = false;              // classes are fixed once a configuration is loaded
+
+    std::unique_ptr<Config> running;
+    std::unique_ptr<Config> factory;  // as loaded, for pavo_config_get_factory_default
+    Config* committing = nullptr;     // the after-configuration of the commit in progress
+
+    RefreshCache refresh_cache;
+    std::uint64_t refresh_generation = 0;
+    ActionQueue actions;
+    Services services;
+    bool reset_pending = false;       // a factory reset waits for the next start
+
+    // What pavo_config_get_running gives: the commit's after-configuration
+    // while a commit runs.
+    Config* current() { return committing ? committing : running.get(); }
+};
+
+Daemon& daemon();
+
+// Daemon's own messages: "pavo: " and the text, when level <= debug level.
+void log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Commits `after` against the running configuration (an empty one at
+// start-up), with the writes of the statements; afterwards `after` is the
+// running configuration. `action` seeds the commit's actions.
+void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+            const pavo_actions::Action* action = nullptr);
+
+// Runs the commits that pavo_query_action and service exits asked for.
+void run_pending_actions();
+
+// Loads the startup configuration (or the factory default when there is
+// none, or a factory reset was requested), completes the singletons and
+// makes the start-up commit. False when no configuration could be loaded.
+bool start_model();
+
+// The daemon's own action properties: config.startup = "running" saves the
+// running configuration, "default" requests a factory reset at the next
+// start (and suspends saving until then); system.reboot = "yes" records a
+// reboot request (this stand-in never reboots the host).
+void save_running_config();
+void request_factory_reset();
+void record_reboot();
+
+}  // namespace pavo

@@ -1,0 +1,37 @@
+// QERL evaluation: a request document in, a result document out.
+//
+// Requests: "<qerl>" holding one statement (select, update, insert, delete,
+// each optionally followed by a sibling "<where>") or one
+// "<write-transaction>" of such statements; or "<get_conf/>", answered with
+// the configuration document. Results: "<qerl_result>" with rc, error (when
+// rc is not 0), counter and dataset.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pavo {
+
+// Result codes.
+enum Rc {
+    kOk = 0,
+    kMalformed = 1,       // not a QERL document, or a statement or where clause out of shape
+    kNoClass = 2,         // no such class
+    kBadProperty = 3,     // unknown, read-only, or required and missing
+    kBadValue = 4,        // refused by the property's check
+    kBadInstance = 5,     // no such instance, exists already, name missing or malformed
+    kTooLarge = 6,        // request beyond the daemon's limits
+};
+
+// Longest value and instance name accepted in a write.
+inline constexpr size_t kMaxValue = 64 * 1024;
+inline constexpr size_t kMaxName = 64;
+
+std::string evaluate_request(std::string_view request);
+std::string error_result(int rc, const std::string& message);
+
+// A name usable for an instance or group: 1..64 characters, letters, digits
+// and "-_.:@+".
+bool is_instance_name(std::string_view name);
+
+}  // namespace pavo
