@@ -137,9 +137,11 @@ std::vector<std::string> merged_env(const ProcessOptions& options) {
     return env;
 }
 
-pid_t start(const std::vector<std::string>& argv, const ProcessOptions& options, int stdout_fd) {
+pid_t start(const std::vector<std::string>& argv, const ProcessOptions& options, int stdout_fd,
+            int stdin_fd = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
     int devnull = -1;
     if (stdout_fd < 0 && !options.output_file.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(),
@@ -250,7 +252,30 @@ int Process::stop(int sig, std::chrono::milliseconds timeout) {
 int run(const std::vector<std::string>& argv, std::string* output, const ProcessOptions& options) {
     int fds[2] = {-1, -1};
     if (output && pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = start(argv, options, output ? fds[1] : -1);
+    int in[2] = {-1, -1};
+    if (!options.input.empty() && pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = start(argv, options, output ? fds[1] : -1, in[0]);
+    // The input is written beside the reading of the output, so neither
+    // side waits for the other.
+    std::thread feeder;
+    if (in[0] >= 0) {
+        close(in[0]);
+        feeder = std::thread([fd = in[1], &input = options.input] {
+            // A program that stops reading early gives EPIPE here, not a signal.
+            sigset_t pipe_signal;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+            size_t done = 0;
+            while (done < input.size()) {
+                ssize_t n = write(fd, input.data() + done, input.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            close(fd);
+        });
+    }
     if (output) {
         close(fds[1]);
         char buffer[4096];
@@ -266,6 +291,7 @@ int run(const std::vector<std::string>& argv, std::string* output, const Process
     }
     int st;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    if (feeder.joinable()) feeder.join();
     return decode(st);
 }
 

@@ -60,6 +60,7 @@ struct ProcessOptions {
     std::string directory;          // working directory, empty: inherit
     std::string output_file;        // stdout and stderr go here, empty: /dev/null
     bool foreign = false;           // a program not built here (lighttpd, snmpd): gets the sanitizer runtime preloaded in sanitizer builds
+    std::string input;              // run(): given to the program on its standard input (empty: inherited)
 };
 
 // A child process owned by a test; killed (SIGKILL) on destruction if still running.

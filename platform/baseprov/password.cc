@@ -12,8 +12,9 @@ namespace {
 // crypt of a phrase with a setting (salt or stored hash); empty on failure.
 std::string hash(const char* phrase, const char* setting) {
     crypt_data data{};
-    const char* h = crypt_r(phrase, setting, &data);
-    // Failures come back as NULL or as a text starting with '*'.
+    const char* h = crypt_rn(phrase, setting, &data, sizeof data);
+    // Failures come back as NULL (or, from other crypt implementations, as
+    // a text starting with '*').
     return (h && *h != '*') ? std::string(h) : std::string();
 }
 

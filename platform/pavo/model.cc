@@ -50,6 +50,7 @@ pavo_instance* pavo_instances::add(std::unique_ptr<pavo_instance> instance) {
     if (instance->id == 0) instance->id = pavo::new_instance_id();
     instance->seq = next_seq_++;
     instance->live = true;
+    by_id_valid_ = false;
     auto& list = by_class_[instance->cls];
     list.push_back(std::move(instance));
     return list.back().get();
@@ -62,6 +63,7 @@ void pavo_instances::remove(pavo_instance* instance) {
     auto pos = std::find_if(list.begin(), list.end(),
                             [instance](const auto& p) { return p.get() == instance; });
     if (pos == list.end()) return;
+    by_id_valid_ = false;
     (*pos)->live = false;
     retired_.push_back(std::move(*pos));
     list.erase(pos);
@@ -70,6 +72,7 @@ void pavo_instances::remove(pavo_instance* instance) {
 void pavo_instances::remove_class(const pavo_class* cls) {
     auto it = by_class_.find(cls);
     if (it == by_class_.end()) return;
+    by_id_valid_ = false;
     for (auto& instance : it->second) {
         instance->live = false;
         retired_.push_back(std::move(instance));
@@ -127,12 +130,15 @@ pavo_instance* pavo_instances::singleton(const pavo_class* cls) const {
 }
 
 pavo_instance* pavo_instances::by_id(std::uint64_t id) const {
-    for (const auto& [c, instances] : by_class_) {
-        for (const auto& i : instances) {
-            if (i->id == id) return i.get();
+    if (!by_id_valid_) {
+        by_id_.clear();
+        for (const auto& [c, instances] : by_class_) {
+            for (const auto& i : instances) by_id_[i->id] = i.get();
         }
+        by_id_valid_ = true;
     }
-    return nullptr;
+    auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
 }
 
 std::vector<pavo_instance*> pavo_instances::all() const {

@@ -102,6 +102,9 @@ private:
     std::unordered_map<const pavo_class*, std::vector<std::unique_ptr<pavo_instance>>> by_class_;
     std::vector<std::unique_ptr<pavo_instance>> retired_;
     std::uint64_t next_seq_ = 1;
+    // Built on the first lookup by id after a change of membership.
+    mutable std::unordered_map<std::uint64_t, pavo_instance*> by_id_;
+    mutable bool by_id_valid_ = false;
 };
 
 namespace pavo {

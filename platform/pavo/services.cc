@@ -68,7 +68,7 @@ void Services::set_exited_fn(const std::string& name, pavo_service_exited_fn fn)
     if (it != services_.end()) it->second.exited = fn;
 }
 
-void Services::stop(const std::string& name, int signal, long wait_usec) {
+void Services::stop(std::string name, int signal, long wait_usec) {
     auto it = services_.find(name);
     if (it == services_.end()) return;
     pid_t pid = it->second.pid;

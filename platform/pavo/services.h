@@ -20,7 +20,7 @@ public:
     bool running(const std::string& name);
     void set_exited_fn(const std::string& name, pavo_service_exited_fn fn);
     // Signal, wait up to the time given, then kill; no exit callback.
-    void stop(const std::string& name, int signal, long wait_usec);
+    void stop(std::string name, int signal, long wait_usec);
     void stop_all();
     // Reaps ended children and calls the exit callbacks of services that
     // ended on their own.

@@ -1,0 +1,304 @@
+#include "framework/kxcgi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "device/device.h"
+#include "framework/localize.h"
+#include "framework/neo.h"
+#include "framework/secrets.h"
+
+namespace {
+
+constexpr const char* kUnit = "kxcs_cgi";
+
+HDF* g_request = nullptr;
+
+struct TemplateFunction {
+    std::string name;
+    CSSTRFUNC function;
+};
+// A deque keeps each name's storage in place while others are added.
+std::deque<TemplateFunction>& registry() {
+    static std::deque<TemplateFunction> functions;
+    return functions;
+}
+
+NEOERR* html_escape_strfunc(const char* in, char** out) {
+    return html_escape_alloc(in, static_cast<int>(std::strlen(in)), out);
+}
+
+NEOERR* text_html_strfunc(const char* in, char** out) {
+    return convert_text_html_alloc(in, static_cast<int>(std::strlen(in)), out);
+}
+
+NEOERR* html_strip_strfunc(const char* in, char** out) {
+    return html_strip_alloc(in, static_cast<int>(std::strlen(in)), out);
+}
+
+NEOERR* url_escape_strfunc(const char* in, char** out) { return cgi_url_escape(in, out); }
+
+const std::pair<const char*, CSSTRFUNC> kBuiltinFunctions[] = {
+    {"url_escape", url_escape_strfunc},
+    {"html_escape", html_escape_strfunc},
+    {"text_html", text_html_strfunc},
+    {"js_escape", kx_js_escape},
+    {"html_strip", html_strip_strfunc},
+    {"localize", _localize_strfunc},
+    {"localize_vars", _localize_vars_strfunc},
+};
+
+NEOERR* render_callback(void* ctx, char* text) {
+    static_cast<std::string*>(ctx)->append(text);
+    return STATUS_OK;
+}
+
+// ClearSilver's output filters would change the page (white-space
+// stripping, a timing comment, compression, its own debug output); the page
+// is written exactly as rendered.
+void plain_output(CGI* cgi) {
+    for (const char* key : {"Config.WhiteSpaceStrip", "Config.TimeFooter",
+                            "Config.CompressionEnabled", "Config.DebugEnabled"}) {
+        NEOERR* err = hdf_set_value(cgi->hdf, key, "0");
+        nerr_ignore(&err);
+    }
+}
+
+NEOERR* write_string(CGI* cgi, const std::string& text) {
+    plain_output(cgi);
+    STRING str;
+    string_init(&str);
+    NEOERR* err = string_appendn(&str, text.data(), static_cast<int>(text.size()));
+    if (!err) err = cgi_output(cgi, &str);
+    string_clear(&str);
+    return err;
+}
+
+bool debug_dump_requested(HDF* hdf) {
+    const char* debug = hdf_get_value(hdf, "Query.debug", nullptr);
+    const char* password = hdf_get_value(hdf, "Config.DumpPassword", nullptr);
+    return debug && password && std::strcmp(debug, password) == 0;
+}
+
+bool cookie_text(const char* text, bool name_or_value) {
+    for (const char* p = text; p && *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || (name_or_value && (c == ';' || c == ','))) return false;
+    }
+    return true;
+}
+
+kx_err* register_functions(CSPARSE* cs) {
+    for (const auto& [name, function] : kBuiltinFunctions) {
+        NEOERR* err = cs_register_strfunc(cs, const_cast<char*>(name), function);
+        if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    }
+    for (TemplateFunction& f : registry()) {
+        NEOERR* err = cs_register_strfunc(cs, f.name.data(), f.function);
+        if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    }
+    return nullptr;
+}
+
+kx_err* write_debug_dump(CSPARSE* cs, HDF* hdf) {
+    std::string out = "Content-Type: text/plain\n\n";
+    std::string dump;
+    if (!kx::masked_dump(hdf, kx::kDumpDotted, &dump)) {
+        return kx_err_raise("_cs_render", kUnit, __LINE__, "A CGI error has occurred while rendering");
+    }
+    out += dump;
+    NEOERR* err = cs_dump(cs, &out, render_callback);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    kxcgi_write(out.c_str());
+    return nullptr;
+}
+
+kx_err* _cs_render(CGI* cgi, const char* text) {
+    if (!text) return KX_RAISE(kUnit, "null buffer");
+    if (!*text) return KX_RAISE(kUnit, "empty buffer");
+    CSPARSE* cs = nullptr;
+    NEOERR* err = cs_init(&cs, cgi->hdf);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    struct Guard {
+        CSPARSE*& cs;
+        ~Guard() { cs_destroy(&cs); }
+    } guard{cs};
+    if (kx_err* e = register_functions(cs)) return e;
+    // The parser takes the buffer over.
+    char* buffer = strdup(text);
+    err = cs_parse_string(cs, buffer, std::strlen(buffer));
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    if (debug_dump_requested(cgi->hdf)) return write_debug_dump(cs, cgi->hdf);
+    std::string page;
+    err = cs_render(cs, &page, render_callback);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    if (page.empty()) return KX_RAISE(kUnit, "parsed buffer is empty");
+    err = write_string(cgi, page);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+kx_err* kxcgi_init(CGI** cgi, HDF** hdf) {
+    *cgi = nullptr;
+    NEOERR* err = cgi_init(cgi, nullptr);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred during initialization");
+    // Uploads are spooled in the device's temporary directory.
+    err = hdf_set_value((*cgi)->hdf, "Config.Upload.TmpDir", device::path("/tmp").c_str());
+    nerr_ignore(&err);
+    if (hdf) *hdf = (*cgi)->hdf;
+    g_request = (*cgi)->hdf;
+    return nullptr;
+}
+
+kx_err* kxcgi_parse(CGI* cgi) {
+    NEOERR* err = cgi_parse(cgi);
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
+    return nullptr;
+}
+
+kx_err* kxcgi_render(CGI* cgi, const char* text) { return _cs_render(cgi, text); }
+
+kx_err* kxcgi_output(CGI* cgi, const char* text) {
+    NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.ContentType", "text/html");
+    if (!err) err = write_string(cgi, text ? text : "");
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while writing output");
+    return nullptr;
+}
+
+int kxcgi_write(const char* text) {
+    NEOERR* err = cgiwrap_write(text, static_cast<int>(std::strlen(text)));
+    nerr_ignore(&err);
+    return 0;
+}
+
+void kxcgi_destroy(CGI* cgi) {
+    if (!cgi) return;
+    if (g_request == cgi->hdf) g_request = nullptr;
+    cgi_destroy(&cgi);
+}
+
+kx_err* kxcgi_filehandle(CGI* cgi, const char* name, FILE** file) {
+    *file = cgi && name ? cgi_filehandle(cgi, name) : nullptr;
+    return nullptr;
+}
+
+kx_err* kxcgi_get_file_content(CGI* cgi, const char* name, char** content) {
+    FILE* file = nullptr;
+    kxcgi_filehandle(cgi, name, &file);
+    if (!file) return KX_RAISE(kUnit, "no file object found for %s", name);
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::ferror(file)) {
+        return KX_RAISE(kUnit, "Unable to read upload content for %s. Error code: %d", name, std::ferror(file));
+    }
+    long size = std::ftell(file);
+    if (size < 0) return KX_RAISE(kUnit, "Unable to read upload content for %s. Error code: %d", name, std::ferror(file));
+    char* buffer = static_cast<char*>(std::calloc(static_cast<size_t>(size) + 1, 1));
+    if (!buffer) return KX_RAISE(kUnit, "Unable to allocate memory for file upload: %s", name);
+    std::rewind(file);
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), file);
+    if (std::ferror(file) || got != static_cast<size_t>(size)) {
+        int code = std::ferror(file);
+        std::free(buffer);
+        return KX_RAISE(kUnit, "Unable to read upload content for input name %s. Error code: %d", name, code);
+    }
+    *content = buffer;
+    return nullptr;
+}
+
+kx_err* kxcgi_get_query_data(CGI* cgi, const char* name, HDF** node) {
+    if (!cgi) return KX_RAISE(kUnit, "null context");
+    if (!name) return KX_RAISE(kUnit, "null query param");
+    *node = hdf_get_obj(cgi->hdf, (std::string("Query.") + name).c_str());
+    return nullptr;
+}
+
+kx_err* kxcgi_get_query_value(CGI* cgi, const char* name, char** value) {
+    HDF* node = nullptr;
+    if (kx_err* err = kxcgi_get_query_data(cgi, name, &node)) return err;
+    if (node) *value = hdf_obj_value(node);
+    return nullptr;
+}
+
+kx_err* kxcgi_set_cookie(CGI* cgi, const char* name, const char* value, const char* path,
+                         const char* domain, const char* time_str, int persistent) {
+    // The library writes the header line as given: a line break would add
+    // header lines of the caller's choosing, a ";" attributes.
+    for (const char* text : {name, value}) {
+        if (!cookie_text(text, true)) {
+            return KX_RAISE(kUnit, "an error occurred while setting the cookie %s: %s", name ? name : "(null)",
+                            "invalid character in cookie name or value");
+        }
+    }
+    for (const char* text : {path, domain, time_str}) {
+        if (!cookie_text(text, false)) {
+            return KX_RAISE(kUnit, "an error occurred while setting the cookie %s: %s", name ? name : "(null)",
+                            "invalid character in cookie attribute");
+        }
+    }
+    NEOERR* err = cgi_cookie_set(cgi, name, value, path, domain, time_str, persistent, 0);
+    if (err) {
+        std::string text = kx::neo_description(err);
+        nerr_ignore(&err);
+        return KX_RAISE(kUnit, "an error occurred while setting the cookie %s: %s", name, text.c_str());
+    }
+    return nullptr;
+}
+
+kx_err* kxcgi_get_cookie(CGI* cgi, const char* name, char** value) {
+    *value = nullptr;
+    if (cgi && name) *value = hdf_get_value(cgi->hdf, (std::string("Cookie.") + name).c_str(), nullptr);
+    return nullptr;
+}
+
+kx_err* kxcgi_set_encoding(CGI* cgi, const char* charset) {
+    NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.charset", charset);
+    nerr_ignore(&err);
+    return nullptr;
+}
+
+kx_err* kxcgi_register_template_function(const char* name, CSSTRFUNC function) {
+    if (!name || !function) return KX_RAISE(kUnit, "An error occured while registering template function %s", name ? name : "(null)");
+    for (TemplateFunction& f : registry()) {
+        if (f.name == name) {
+            f.function = function;
+            return nullptr;
+        }
+    }
+    registry().push_back({name, function});
+    return nullptr;
+}
+
+NEOERR* kx_js_escape(const char* in, char** out) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char* p = in; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || std::strchr("/&\"'\\><", c)) {
+            result += "\\x";
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        } else {
+            result += static_cast<char>(c);
+        }
+    }
+    *out = strdup(result.c_str());
+    if (!*out) return nerr_raise(NERR_NOMEM, "Unable to allocate memory to escape %s", in);
+    return STATUS_OK;
+}
+
+HDF* kxcgi_request_hdf(void) { return g_request; }
+
+}  // extern "C"
+
+namespace kx {
+void kxcgi_reset() {
+    g_request = nullptr;
+    registry().clear();
+}
+}  // namespace kx

@@ -1,0 +1,45 @@
+// The thin layer between the framework and ClearSilver's CGI object:
+// request parsing, query values, uploads, cookies, template functions,
+// rendering and raw output. Errors name the source "kxcs_cgi".
+#pragma once
+
+#include <ClearSilver.h>
+#include <stdio.h>
+
+#include "framework/kx_err.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+kx_err* kxcgi_init(CGI** cgi, HDF** hdf);
+kx_err* kxcgi_parse(CGI* cgi);
+kx_err* kxcgi_render(CGI* cgi, const char* text);
+kx_err* kxcgi_output(CGI* cgi, const char* text);
+int kxcgi_write(const char* text);
+void kxcgi_destroy(CGI* cgi);
+
+kx_err* kxcgi_filehandle(CGI* cgi, const char* name, FILE** file);
+kx_err* kxcgi_get_file_content(CGI* cgi, const char* name, char** content);
+kx_err* kxcgi_get_query_data(CGI* cgi, const char* name, HDF** node);
+kx_err* kxcgi_get_query_value(CGI* cgi, const char* name, char** value);
+kx_err* kxcgi_set_cookie(CGI* cgi, const char* name, const char* value, const char* path,
+                         const char* domain, const char* time_str, int persistent);
+kx_err* kxcgi_get_cookie(CGI* cgi, const char* name, char** value);
+kx_err* kxcgi_set_encoding(CGI* cgi, const char* charset);
+kx_err* kxcgi_register_template_function(const char* name, CSSTRFUNC function);
+
+// The "js_escape" template function.
+NEOERR* kx_js_escape(const char* in, char** out);
+
+// The request data set remembered by kxcgi_init (NULL before it).
+HDF* kxcgi_request_hdf(void);
+
+#ifdef __cplusplus
+}
+
+namespace kx {
+// Forgets the remembered request and the template-function registry.
+void kxcgi_reset();
+}
+#endif

@@ -1,0 +1,269 @@
+#include "framework/localize.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/kxcgi.h"
+#include "framework/neo.h"
+
+namespace {
+
+constexpr const char kErrorPrefix[] = "resource error: ";
+
+struct Resources {
+    kx::HdfPtr data = kx::new_hdf();
+    std::vector<std::string> load_paths{"resources"};
+    std::set<std::string> loaded;
+};
+
+Resources*& resources_ptr() {
+    static Resources* r = nullptr;
+    return r;
+}
+
+Resources& resources() {
+    Resources*& r = resources_ptr();
+    if (!r) r = new Resources;
+    return *r;
+}
+
+char* error_value(const std::string& message) { return strdup((kErrorPrefix + message).c_str()); }
+
+bool valid_code(const char* code) { return !code || !*code || std::strlen(code) == 2; }
+
+// General to specific: T.hdf, T_<l>.hdf, T_<l>_<c>.hdf, T_<l>_<c>_<v>.hdf.
+std::vector<std::string> candidates(const std::string& type, const char* language,
+                                    const char* country, const char* variant) {
+    std::vector<std::string> out{type + ".hdf"};
+    std::string stem = type;
+    for (const char* code : {language, country, variant}) {
+        if (!code) break;
+        stem += "_";
+        stem += code;
+        out.push_back(stem + ".hdf");
+    }
+    return out;
+}
+
+std::string load_type(const std::string& type, const char* language, const char* country,
+                      const char* variant) {
+    Resources& r = resources();
+    std::string list;
+    for (const std::string& file : candidates(type, language, country, variant)) {
+        if (!list.empty()) list += ", ";
+        list += file;
+        if (!r.loaded.insert(file).second) continue;
+        for (const std::string& dir : r.load_paths) {
+            std::string path = dir.empty() ? file : dir + "/" + file;
+            if (path.size() > 254) continue;
+            NEOERR* err = hdf_read_file(r.data.get(), path.c_str());
+            nerr_ignore(&err);
+        }
+    }
+    return list;
+}
+
+// The resource text with its one "%s" replaced by the argument ("%%" is a
+// percent sign). Any other conversion cannot be applied to a text argument.
+bool apply_text_argument(const std::string& format, const std::string& argument, std::string* out) {
+    int used = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            *out += format[i];
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            *out += '%';
+        } else if (i + 1 < format.size() && format[i + 1] == 's' && used == 0) {
+            *out += argument;
+            ++used;
+        } else {
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+// The argument's key and pieces, cut at its first separator character.
+std::vector<std::string> split_argument(const std::string& argument) {
+    size_t sep = argument.find_first_of(", ;:");
+    if (sep == std::string::npos) return {argument};
+    char c = argument[sep];
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char ch : argument) {
+        if (ch == c) {
+            if (!piece.empty()) pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece += ch;
+        }
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.empty()) pieces.push_back("");
+    return pieces;
+}
+
+struct Locale {
+    const char* language = nullptr;
+    const char* country = nullptr;
+    const char* variant = nullptr;
+};
+
+Locale request_locale() {
+    Locale l;
+    HDF* hdf = kxcgi_request_hdf();
+    HDF* node = hdf ? hdf_get_obj(hdf, "locale") : nullptr;
+    if (node) {
+        l.language = hdf_get_value(node, "language", nullptr);
+        l.country = hdf_get_value(node, "country", nullptr);
+        l.variant = hdf_get_value(node, "variant", nullptr);
+    }
+    return l;
+}
+
+char* present(char* value) {
+    if (!value) return strdup("");
+    if (!localize_is_error_value(value)) return value;
+    std::string page = std::string("<span><b>??" "?</b></span><span name='loc_err_' class='error' "
+                                   "style='position: absolute;' onmouseover='this.style.zIndex = 100;' "
+                                   "onmouseout='this.style.zIndex = 99;'>") + value + "</span>";
+    std::free(value);
+    return strdup(page.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+kx_err* localize_set_search_path(const char** directories) {
+    Resources& r = resources();
+    for (const char** d = directories; d && *d; ++d) r.load_paths.emplace_back(*d);
+    return nullptr;
+}
+
+int localize_is_error_value(const char* text) {
+    return text && std::strncmp(text, kErrorPrefix, sizeof kErrorPrefix - 1) == 0 ? 1 : 0;
+}
+
+char* localize(const char* key, const char* language, const char* country, const char* variant) {
+    if (!key) return error_value("resource key not specified.");
+    std::string k = key;
+    size_t dot = k.find('.');
+    std::string type = k.substr(0, dot);
+    if (type.empty()) return error_value("resource type not specified.");
+    if (dot == std::string::npos || dot + 1 == k.size()) return error_value("resource key not specified.");
+    for (const char* code : {language, country, variant}) {
+        if (!valid_code(code)) return error_value("code must be two characters");
+    }
+    std::string list = load_type(type, language, country, variant);
+    const char* value = hdf_get_value(resources().data.get(), key, nullptr);
+    if (value) return strdup(value);
+    return error_value(std::string("resource ") + key + " not found in: " + list + ".");
+}
+
+char* localizev(const char* key, const char* language, const char* country, const char* variant, va_list ap) {
+    if (!key) return error_value("resource key not specified.");
+    char* text = localize(key, language, country, variant);
+    if (localize_is_error_value(text)) return text;
+    char* out = nullptr;
+    if (vasprintf(&out, text, ap) < 0) {
+        out = error_value(std::string("could not apply arguments to formatted resource: ") + text + ".");
+    }
+    std::free(text);
+    return out;
+}
+
+char* localizef(const char* key, const char* language, const char* country, const char* variant, ...) {
+    va_list ap;
+    va_start(ap, variant);
+    char* out = localizev(key, language, country, variant, ap);
+    va_end(ap);
+    return out;
+}
+
+char* localizep(const char* key, const char* language, const char* country, const char* variant,
+                const char** parameters) {
+    if (!key) return error_value("resource key not specified.");
+    if (!parameters || !parameters[0]) return error_value("resource parameters not specified.");
+    char* text = localize(key, language, country, variant);
+    if (localize_is_error_value(text)) return text;
+    std::string s = text;
+    std::free(text);
+    for (int i = 1; parameters[i - 1]; ++i) {
+        std::string marker = "%" + std::to_string(i);
+        size_t at = 0;
+        for (;;) {
+            at = s.find(marker, at);
+            if (at == std::string::npos) break;
+            size_t after = at + marker.size();
+            if (after < s.size() && s[after] >= '0' && s[after] <= '9') {
+                at = after;
+                continue;
+            }
+            break;
+        }
+        if (at == std::string::npos) break;
+        s.replace(at, marker.size(), parameters[i - 1]);
+    }
+    return strdup(s.c_str());
+}
+
+char* _localize_var(const char* argument, const char* language, const char* country, const char* variant) {
+    if (!argument) return localize(nullptr, language, country, variant);
+    std::vector<std::string> pieces = split_argument(argument);
+    if (pieces.size() < 2) return localize(pieces[0].c_str(), language, country, variant);
+    std::string arg = trim(pieces[1]);
+    if (arg.empty()) return localize(pieces[0].c_str(), language, country, variant);
+    char* text = localize(pieces[0].c_str(), language, country, variant);
+    if (localize_is_error_value(text)) return text;
+    std::string out;
+    bool ok = apply_text_argument(text, arg, &out);
+    std::string format = text;
+    std::free(text);
+    if (!ok) return error_value("could not apply arguments to formatted resource: " + format + ".");
+    return strdup(out.c_str());
+}
+
+char* _localize_vars(const char* argument, const char* language, const char* country, const char* variant) {
+    if (!argument) return localize(nullptr, language, country, variant);
+    std::vector<std::string> pieces = split_argument(argument);
+    if (pieces.size() < 2) return localize(pieces[0].c_str(), language, country, variant);
+    std::vector<const char*> parameters;
+    for (size_t i = 1; i < pieces.size() && parameters.size() < 32; ++i) parameters.push_back(pieces[i].c_str());
+    parameters.push_back(nullptr);
+    return localizep(pieces[0].c_str(), language, country, variant, parameters.data());
+}
+
+NEOERR* _localize_strfunc(const char* argument, char** result) {
+    Locale l = request_locale();
+    *result = present(_localize_var(argument, l.language, l.country, l.variant));
+    return STATUS_OK;
+}
+
+NEOERR* _localize_vars_strfunc(const char* argument, char** result) {
+    Locale l = request_locale();
+    *result = present(_localize_vars(argument, l.language, l.country, l.variant));
+    return STATUS_OK;
+}
+
+}  // extern "C"
+
+namespace kx {
+void localize_reset() {
+    delete resources_ptr();
+    resources_ptr() = nullptr;
+}
+}  // namespace kx

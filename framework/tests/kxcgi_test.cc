@@ -1,0 +1,175 @@
+#include "framework/kxcgi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/controller.h"
+#include "framework/localize.h"
+#include "framework/tests/cgi_emulation.h"
+#include "testsupport/testsupport.h"
+
+namespace {
+
+std::string js(const std::string& in) {
+    char* out = nullptr;
+    EXPECT_EQ(kx_js_escape(in.c_str(), &out), nullptr);
+    std::string s = out;
+    std::free(out);
+    return s;
+}
+
+TEST(JsEscape, Table) {
+    EXPECT_EQ(js(""), "");
+    EXPECT_EQ(js("a<b"), "a\\x3Cb");
+    EXPECT_EQ(js("/&\"'\\><"), "\\x2F\\x26\\x22\\x27\\x5C\\x3E\\x3C");
+    EXPECT_EQ(js("\n\t\x01\x1f"), "\\x0A\\x09\\x01\\x1F");
+    EXPECT_EQ(js("caf\xe9 ok"), "caf\xe9 ok");
+}
+
+// Renders a template text for a request in this process.
+struct Rendered {
+    std::string output;
+    std::string error;
+};
+
+Rendered render(const char* text, const std::string& query = "") {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env(query));
+    CGI* cgi = nullptr;
+    HDF* hdf = nullptr;
+    EXPECT_EQ(kxcgi_init(&cgi, &hdf), nullptr);
+    EXPECT_EQ(kxcgi_parse(cgi), nullptr);
+    kx_err* err = kxcgi_render(cgi, text);
+    Rendered r{emulation.output(), err ? err->message : ""};
+    kx_err_free(err);
+    kxcgi_destroy(cgi);
+    kx::framework_reset();
+    return r;
+}
+
+NEOERR* shout(const char* in, char** out) {
+    std::string s = std::string(in) + "!";
+    *out = strdup(s.c_str());
+    return STATUS_OK;
+}
+
+TEST(Render, RefusesWhatCannotBeAPage) {
+    EXPECT_EQ(render(nullptr).error, "null buffer");
+    EXPECT_EQ(render("").error, "empty buffer");
+    Rendered empty = render("<?cs # only a comment ?>");
+    EXPECT_EQ(empty.error, "parsed buffer is empty");
+    EXPECT_EQ(empty.output, "");
+}
+
+TEST(Render, BuiltinAndRegisteredStringFunctions) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env("q=%3Ca%3E"));
+    ASSERT_EQ(kxcgi_register_template_function("shout", shout), nullptr);
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    ASSERT_EQ(kxcgi_parse(cgi), nullptr);
+    ASSERT_EQ(kxcgi_render(cgi, "[<?cs var:html_escape(Query.q) ?>][<?cs var:js_escape(Query.q) ?>]"
+                                "[<?cs var:url_escape(Query.q) ?>][<?cs var:shout(\"hey\") ?>]   "),
+              nullptr);
+    kxcgi_destroy(cgi);
+    EXPECT_NE(emulation.output().find("\r\n\r\n[&lt;a&gt;][\\x3Ca\\x3E][%3Ca%3E][hey!]   "), std::string::npos)
+        << emulation.output();
+    kx::framework_reset();
+}
+
+TEST(Render, QueryValuesAndCookies) {
+    kx::framework_reset();
+    auto env = kxtest::get_env("a=1&a=2&b=&c=x");
+    env["HTTP_COOKIE"] = "session=abc";
+    kxtest::CgiEmulation emulation(env);
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    ASSERT_EQ(kxcgi_parse(cgi), nullptr);
+    char* value = const_cast<char*>("untouched");
+    ASSERT_EQ(kxcgi_get_query_value(cgi, "missing", &value), nullptr);
+    EXPECT_STREQ(value, "untouched");
+    ASSERT_EQ(kxcgi_get_query_value(cgi, "c", &value), nullptr);
+    EXPECT_STREQ(value, "x");
+    HDF* node = nullptr;
+    ASSERT_EQ(kxcgi_get_query_data(cgi, "a", &node), nullptr);
+    ASSERT_NE(node, nullptr);
+    kx_err* err = kxcgi_get_query_data(nullptr, "a", &node);
+    ASSERT_NE(err, nullptr);
+    EXPECT_STREQ(err->message, "null context");
+    kx_err_free(err);
+    char* cookie = nullptr;
+    kxcgi_get_cookie(cgi, "session", &cookie);
+    EXPECT_STREQ(cookie, "abc");
+    kxcgi_get_cookie(cgi, "nosuch", &cookie);
+    EXPECT_EQ(cookie, nullptr);
+    char* content = nullptr;
+    err = kxcgi_get_file_content(cgi, "upload", &content);
+    ASSERT_NE(err, nullptr);
+    EXPECT_STREQ(err->message, "no file object found for upload");
+    kx_err_free(err);
+    EXPECT_EQ(kxcgi_write("100% raw"), 0);
+    EXPECT_EQ(emulation.output(), "100% raw");
+    kxcgi_destroy(cgi);
+    kx::framework_reset();
+}
+
+TEST(Localize, KeysLocalesAndParameters) {
+    kx::framework_reset();
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.path() + "/messages.hdf", "messages.hello = Hello %s\nmessages.count = %1 of %2 stations\n"
+                                                          "messages.swap = %2 and %1\nmessages.only = only %2\n"
+                                                          "messages.lang = general\nmessages.bad = %d\n");
+    testsupport::write_file(dir.path() + "/messages_de.hdf", "messages.lang = deutsch\n");
+    const char* dirs[] = {dir.path().c_str(), nullptr};
+    ASSERT_EQ(localize_set_search_path(dirs), nullptr);
+    auto text = [](char* s) {
+        std::string out = s ? s : "(null)";
+        std::free(s);
+        return out;
+    };
+    EXPECT_EQ(text(localize("welcome", nullptr, nullptr, nullptr)), "resource error: resource key not specified.");
+    EXPECT_EQ(text(localize("messages.lang", "eng", nullptr, nullptr)), "resource error: code must be two characters");
+    EXPECT_EQ(text(localize("messages.lang", "de", nullptr, nullptr)), "deutsch");
+    EXPECT_EQ(text(_localize_var("messages.hello,   world   ", nullptr, nullptr, nullptr)), "Hello world");
+    EXPECT_EQ(text(_localize_var("messages.hello: world", nullptr, nullptr, nullptr)), "Hello world");
+    EXPECT_EQ(text(_localize_vars("messages.count,3,16", nullptr, nullptr, nullptr)), "3 of 16 stations");
+    EXPECT_EQ(text(_localize_vars("messages.swap,p,q", nullptr, nullptr, nullptr)), "q and p");
+    EXPECT_EQ(text(_localize_vars("messages.only,p,q", nullptr, nullptr, nullptr)), "only %2");
+    // A resource whose conversion does not take a text is refused, not run.
+    EXPECT_EQ(text(_localize_var("messages.bad,x", nullptr, nullptr, nullptr)),
+              "resource error: could not apply arguments to formatted resource: %d.");
+    std::string missing = text(localize("messages.none", "de", nullptr, nullptr));
+    EXPECT_EQ(missing, "resource error: resource messages.none not found in: messages.hdf, messages_de.hdf.");
+    kx::framework_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cookie, ValuesCannotAddHeaderLines) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env(""));
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    for (const char* value : {"blue\r\nLocation: http://elsewhere/", "blue; Domain=elsewhere"}) {
+        kx_err* err = kxcgi_set_cookie(cgi, "look", value, "/", nullptr, nullptr, 0);
+        ASSERT_NE(err, nullptr) << value;
+        EXPECT_STREQ(err->message, "an error occurred while setting the cookie look: invalid character in cookie name or value");
+        kx_err_free(err);
+    }
+    kx_err* err = kxcgi_set_cookie(cgi, "look", "blue", "/\nX: y", nullptr, nullptr, 0);
+    ASSERT_NE(err, nullptr);
+    kx_err_free(err);
+    ASSERT_EQ(kxcgi_set_cookie(cgi, "look", "blue", "/", nullptr, nullptr, 0), nullptr);
+    kxcgi_destroy(cgi);
+    std::string out = emulation.output();
+    EXPECT_EQ(out.find("\r\nLocation:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nLocation:"), std::string::npos) << out;
+    EXPECT_EQ(out, "Set-Cookie: look=blue; path=/\r\n");
+    kx::framework_reset();
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The handler API: what start-up code, action, init and post handlers and
+// handler plug-ins call. webadmin exports these functions to plug-ins.
+#pragma once
+
+#include <ClearSilver.h>
+#include <stdio.h>
+
+#include "framework/controller.h"
+#include "framework/data_service.h"
+#include "framework/kx_err.h"
+#include "framework/kxcgi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Start-up and registration.
+kx_err* ui_init(const char* config_path);
+kx_err* ui_load_dataf(const char* name, const char* file);
+kx_err* ui_register_action_handler(const char* name, action_handler_fn handler);
+kx_err* ui_register_init_handler(action_handler_fn handler);
+kx_err* ui_register_post_handler(action_handler_fn handler);
+kx_err* ui_process_request(void);
+kx_err* ui_persist_default_locale(const char* language, const char* country, const char* variant);
+
+// Request, page and output.
+char* ui_get_input_value(handler_context* context, const char* name);
+kx_err* ui_get_input_object(handler_context* context, const char* name, HDF** node);
+kx_err* ui_set_template_value(handler_context* context, const char* name, const char* value);
+kx_err* ui_set_template_int_value(handler_context* context, const char* name, int value);
+kx_err* ui_set_display_template(handler_context* context, const char* name);
+kx_err* ui_stop_propagation(handler_context* context);
+kx_err* ui_filehandle(handler_context* context, const char* name, FILE** file);
+kx_err* ui_set_cookie(handler_context* context, const char* name, const char* value, const char* path,
+                      const char* domain, const char* time_str, int persistent);
+kx_err* ui_get_cookie(handler_context* context, const char* name, char** value);
+
+#ifdef __cplusplus
+}
+#endif

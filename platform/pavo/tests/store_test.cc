@@ -1,0 +1,166 @@
+// The startup configuration: saving, restarting, factory reset, reboot
+// requests, crashes during saves, and secrets.
+#include "platform/pavo/tests/fixture.h"
+
+#include "qerlquery.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
+namespace pavotest {
+namespace {
+
+using StoreTest = DaemonTest;
+
+const char* kSave = "<update><config><startup>running</startup></config></update>";
+
+std::string host_id(const std::string& result) {
+    size_t at = result.find("<id>");
+    return at == std::string::npos ? "" : result.substr(at + 4, result.find("</id>") - at - 4);
+}
+
+TEST_F(StoreTest, SavedConfigurationSurvivesARestart) {
+    ASSERT_EQ(rc_of(q("<update><host><id>saved</id></host></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    ASSERT_EQ(rc_of(q("<update><host><id>unsaved</id></host></update>")), 0);
+    daemon_->stop();
+    start();
+    EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "saved");
+    // Values that are not stored, and the save request itself, are not in the file.
+    std::string file = testsupport::read_file(root() + "/etc/pavo/startup-config.xml");
+    EXPECT_EQ(file.find("<startup>"), std::string::npos);
+    EXPECT_EQ(file.find("<refreshes>"), std::string::npos);
+    EXPECT_NE(file.find("<radio name=\"wlan0\">"), std::string::npos);
+}
+
+TEST_F(StoreTest, ClassesWithoutPlugInAreKeptAside) {
+    daemon_->stop();
+    std::string factory = kFactory;
+    factory.insert(factory.find("</config>"), "<mystery name=\"m1\"><a>1</a></mystery>\n");
+    testsupport::PavoOptions options;
+    options.factory_default = factory;
+    start(options);
+    EXPECT_NE(daemon_->log().find("class mystery has no plug-in"), std::string::npos);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_NE(testsupport::read_file(root() + "/etc/pavo/startup-config.xml").find("<mystery name=\"m1\"><a>1</a></mystery>"),
+              std::string::npos);
+    EXPECT_NE(testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>").find("<mystery name=\"m1\">"), std::string::npos);
+}
+
+TEST_F(StoreTest, GetConfAnswersTheConfigurationDocument) {
+    std::string conf = testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>");
+    EXPECT_EQ(conf.rfind("<config><system><version>1.0</version><country>us</country>", 0), 0u) << conf;
+    EXPECT_NE(conf.find("<basic-rate name=\"wlan0\"><rate>1</rate></basic-rate><basic-rate name=\"wlan0\"><rate>2</rate>"),
+              std::string::npos);
+    EXPECT_EQ(conf.find('\n'), std::string::npos);
+    EXPECT_EQ(conf.substr(conf.size() - 9), "</config>");
+}
+
+TEST_F(StoreTest, FactoryResetIsNotUndoneByTheSaveThatFollows) {
+    ASSERT_EQ(rc_of(q("<update><host><id>custom</id></host></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    // As the reset page sends it: reset and reboot in one transaction, then the save.
+    ASSERT_EQ(rc_of(q("<write-transaction><update><config><startup>default</startup></config></update>"
+                      "<update><system><reboot>yes</reboot></system></update></write-transaction>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_NE(daemon_->log().find("factory reset pending"), std::string::npos);
+    EXPECT_NE(testsupport::read_file(root() + "/var/run/reboot-requested").find("reboot requested at "), std::string::npos);
+    EXPECT_TRUE(daemon_->running());
+    daemon_->stop();
+    start();
+    EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "ap");
+    EXPECT_FALSE(testsupport::file_exists(root() + "/etc/pavo/factory-reset"));
+    // Saving works again after the restart.
+    ASSERT_EQ(rc_of(q("<update><host><id>again</id></host></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_NE(testsupport::read_file(root() + "/etc/pavo/startup-config.xml").find("<id>again</id>"), std::string::npos);
+}
+
+// The file as a crash may leave it: always one whole document.
+bool whole_document(const std::string& text) {
+    return text.rfind("<?xml version=\"1.0\"?>\n<config>", 0) == 0 && text.size() > 10 &&
+           text.compare(text.size() - 10, 10, "</config>\n") == 0;
+}
+
+TEST_F(StoreTest, KilledDuringSavesRestartsFromAWholeFile) {
+    const std::string file = root() + "/etc/pavo/startup-config.xml";
+    // A large configuration makes each save take a while.
+    std::string inserts;
+    for (int i = 0; i < 400; ++i)
+        inserts += "<insert><snmp-target><host>host" + std::to_string(i) + "</host><port>162</port></snmp-target></insert>";
+    ASSERT_EQ(rc_of(q("<write-transaction>" + inserts + "</write-transaction>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    for (int round = 0; round < 5; ++round) {
+        std::atomic<int> saved{0};
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int n = 1; !done; ++n) {
+                char* result = nullptr;
+                int length = 0;
+                std::string doc = "<?xml version=\"1.0\"?><qerl><write-transaction><update><host><id>r" +
+                                  std::to_string(round) + "n" + std::to_string(n) + "</id></host></update>" + kSave +
+                                  "</write-transaction></qerl>";
+                if (qerlquery_qerl_eval(doc.c_str(), &result, &length) != 0) break;
+                std::free(result);
+                saved = n;
+            }
+        });
+        testsupport::wait_until([&] { return saved > 2 + round * 3; });
+        daemon_->kill();
+        done = true;
+        writer.join();
+        ASSERT_TRUE(whole_document(testsupport::read_file(file))) << "round " << round;
+        std::string on_disk = testsupport::read_file(file);
+        std::string id = on_disk.substr(on_disk.find("<id>") + 4, on_disk.find("</id>") - on_disk.find("<id>") - 4);
+        start();
+        EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), id) << "round " << round;
+        EXPECT_NE(q("<select><snmp-target><host/></snmp-target></select>").find("<counter>400</counter>"), std::string::npos);
+    }
+}
+
+TEST_F(StoreTest, SecretsStayOutOfLogsErrorsAndFiles) {
+    daemon_->stop();
+    testsupport::PavoOptions options;
+    options.debug = 5;
+    start(options);
+    std::string refused = q("<update><interface name=\"wlan0\"><wpa-personal-key>Short7</wpa-personal-key></interface></update>");
+    EXPECT_EQ(rc_of(refused), 4);
+    EXPECT_EQ(refused.find("Short7"), std::string::npos) << refused;
+    ASSERT_EQ(rc_of(q("<update><system><password>Sesame-4711</password></system></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    // Stored only as its hash, which checks the password; never read back.
+    std::string system = q("<select><system properties=\"all\"/></select>");
+    EXPECT_EQ(system.find("Sesame-4711"), std::string::npos);
+    EXPECT_EQ(system.find("<password>"), std::string::npos);
+    size_t at = system.find("<encrypted-password>");
+    ASSERT_NE(at, std::string::npos);
+    std::string hash = system.substr(at + 20, system.find("</encrypted-password>") - at - 20);
+    EXPECT_EQ(hash.rfind("$6$", 0), 0u);
+    EXPECT_NE(system.find("<password-initialized>1</password-initialized>"), std::string::npos);
+    for (const std::string& text : {daemon_->log(), testsupport::read_file(root() + "/etc/pavo/startup-config.xml"),
+                                    testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>")}) {
+        EXPECT_EQ(text.find("Sesame-4711"), std::string::npos);
+        EXPECT_EQ(text.find("Short7"), std::string::npos);
+    }
+}
+
+TEST_F(StoreTest, TheFactoryPasswordLeavesThePasswordUninitialized) {
+    daemon_->stop();
+    std::string factory = kFactory;
+    // crypt("velkiton") as the project's factory default holds it.
+    factory.replace(factory.find("<version>"), 0,
+                    "<encrypted-password>$6$Z9Jq0zM0l8pc1tTO$hqiGJkZ0ucB5p1V1cerEi921t7iC4cOQX.kDhCL4ZHg0kMH8Unl94KgZ8vpTf4Bs"
+                    "440SWUV96DpdmoOxvRoM4.</encrypted-password><password-initialized>0</password-initialized>");
+    testsupport::PavoOptions options;
+    options.factory_default = factory;
+    start(options);
+    ASSERT_EQ(rc_of(q("<update><system><password>other</password></system></update>")), 0);
+    EXPECT_NE(q("<select><system><password-initialized/></system></select>").find(">1<"), std::string::npos);
+    ASSERT_EQ(rc_of(q("<update><system><password>velkiton</password></system></update>")), 0);
+    EXPECT_NE(q("<select><system><password-initialized/></system></select>").find(">0<"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pavotest

@@ -1,0 +1,78 @@
+#include "testsupport/lighttpd.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string lighttpd_config(const LighttpdOptions& options, int port, const std::string& state_dir) {
+    std::vector<std::string> env = {"DEVICE_ROOT=" + options.device_root};
+    // Sanitizer reports of the CGI program reach the same place as the test's.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
+    env.insert(env.end(), options.cgi_env.begin(), options.cgi_env.end());
+
+    std::string c;
+    c += "server.modules = ( \"mod_access\", \"mod_setenv\", \"mod_cgi\" )\n";
+    c += "server.document-root = " + quoted(options.document_root) + "\n";
+    c += "server.bind = \"127.0.0.1\"\n";
+    c += "server.port = " + std::to_string(port) + "\n";
+    c += "server.errorlog = " + quoted(state_dir + "/error.log") + "\n";
+    c += "server.upload-dirs = ( " + quoted(state_dir) + " )\n";
+    c += "server.max-request-size = 65536\n";
+    c += "index-file.names = ( \"index.html\" )\n";
+    c += "mimetype.assign = ( \".html\" => \"text/html\", \".css\" => \"text/css\", \".js\" => \"text/javascript\" )\n";
+    // Configuration, templates and resources are not served as files.
+    c += "url.access-deny = ( \".hdf\", \".cs\", \".so\" )\n";
+    c += "cgi.assign = ( ";
+    for (size_t i = 0; i < options.cgi_programs.size(); ++i) {
+        c += (i ? ", " : "") + quoted("/" + options.cgi_programs[i]) + " => \"\"";
+    }
+    c += " )\n";
+    c += "setenv.add-environment = ( ";
+    for (size_t i = 0; i < env.size(); ++i) {
+        auto eq = env[i].find('=');
+        c += (i ? ", " : "") + quoted(env[i].substr(0, eq)) + " => " + quoted(env[i].substr(eq + 1));
+    }
+    c += " )\n";
+    return c;
+}
+
+Lighttpd::Lighttpd(const LighttpdOptions& options) {
+    port_ = free_tcp_port();
+    config_ = dir_.path() + "/lighttpd.conf";
+    write_file(config_, lighttpd_config(options, port_, dir_.path()));
+    ProcessOptions p;
+    p.foreign = true;
+    p.output_file = dir_.path() + "/lighttpd.out";
+    process_ = Process({"/usr/sbin/lighttpd", "-D", "-f", config_}, p);
+    if (!wait_until([this] { return tcp_port_open(port_); })) {
+        throw std::runtime_error("lighttpd did not start: " + read_file(p.output_file) + error_log());
+    }
+}
+
+Lighttpd::~Lighttpd() { process_.stop(); }
+
+HttpResponse Lighttpd::request(const std::string& method, const std::string& target,
+                               const std::map<std::string, std::string>& headers,
+                               const std::string& body) const {
+    return http_request(port_, method, target, headers, body);
+}
+
+std::string Lighttpd::error_log() const { return read_file(dir_.path() + "/error.log"); }
+
+}  // namespace testsupport
