@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dot11prov/checks.h"
+#include "dot11prov/classes.h"
 #include "dot11prov/reg_domain.h"
 #include "dot11prov/test_fixture.h"
 #include "testsupport/testsupport.h"
@@ -77,6 +78,58 @@ TEST(Checks, StaticChannelFollowsTheRunningCountry) {
               sink.levels.end());
     dot11::set_country_source(nullptr);
     reg_domain_cleanup();
+}
+
+}  // namespace
+
+namespace {
+
+// The class tables give each property the rule of its class.
+TEST(ClassTables, PropertiesCarryTheirRules) {
+    struct Case {
+        const char* cls;
+        const char* property;
+        std::vector<std::string> good;
+        std::vector<std::string> bad;
+    };
+    const Case cases[] = {
+        {"dot11", "debug", {"0", "3"}, {"4", "-1"}},
+        {"radio", "fragmentation-threshold", {"256", "2346"}, {"257", "2348"}},
+        {"radio", "beacon-interval", {"20", "2000"}, {"19", "2001"}},
+        {"radio", "type", {"", "broadcom"}, {"atheros"}},
+        {"radio", "max-bss", {"1", "8"}, {"0", ""}},
+        {"radio", "antenna", {"auto", "primary", "secondary"}, {"both"}},
+        {"radio", "static-mac", {"", "00:11:22:33:44:55"}, {"00:11:22:33:44"}},
+        {"radio", "block-time", {"30", "120"}, {"29", "121"}},
+        {"radio", "wme_wifi_noack_test", {"on", "off"}, {"yes"}},
+        {"tx-queue", "cwmin", {"1", "1023"}, {"2", "2047"}},
+        {"tx-queue", "burst", {"0.0", "999.9"}, {"1000"}},
+        {"wme-queue", "acm", {"0", "1"}, {"2", "on"}},
+        {"wme-queue", "txop-limit", {"0", "65535"}, {"65536"}},
+        {"bss", "mac-acl-name", {"", "acceptList0"}, {"../x", "a b"}},
+        {"bss", "radius-key", {"kobvar", std::string(63, 'k')}, {std::string(64, 'k')}},
+        {"bss", "radius-port", {"", "0", "65535"}, {"65536"}},
+        {"bss", "vlan-tagged-interface", {"brtrunk", ""}, {"br\ntrunk"}},
+        {"radius-client", "primary-authentication-port", {"1", "65534"}, {"0", "65535"}},
+        {"radius-client", "timeout", {"1"}, {"0", "-3"}},
+        {"radius-client", "primary-accounting-key", {std::string(128, 'k')}, {std::string(129, 'k')}},
+        {"service-set", "security", {"plain-text", "wpa-enterprise"}, {"wep", ""}},
+        {"service-set", "wep-default-key", {"1", "4"}, {"0", "5"}},
+        {"service-set", "wep-key-length", {"40", "104", "128"}, {"64"}},
+        {"wds", "wds-security-policy", {"plain-text", "static-wep", "wpa-personal"}, {"dot1x"}},
+        {"wds", "wds-ap", {"yes", "no", "auto"}, {""}},
+        {"mac-acl", "mac", {"00:11:22:33:44:55"}, {""}},
+    };
+    for (const Case& c : cases) {
+        const dot11::PropertySpec* p = dot11::find_property_spec(c.cls, c.property);
+        ASSERT_NE(p, nullptr) << c.cls << "." << c.property;
+        for (const std::string& v : c.good) EXPECT_TRUE(dot11::accepts(p->check, v)) << c.property << " " << v;
+        for (const std::string& v : c.bad) EXPECT_FALSE(dot11::accepts(p->check, v)) << c.property << " " << v;
+    }
+    const dot11::PropertySpec* mac = dot11::find_property_spec("radio", "mac");
+    ASSERT_NE(mac, nullptr);
+    EXPECT_EQ(mac->flags, dot11::kReadOnly);
+    EXPECT_EQ(dot11::find_property_spec("basic-rate", "rate")->flags, dot11::kInsertOnly);
 }
 
 }  // namespace

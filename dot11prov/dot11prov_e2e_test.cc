@@ -1,5 +1,8 @@
 // The daemon with dot11prov and the hostapd stand-in as real processes,
 // under a private device root with the factory default configuration.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,10 +34,15 @@ protected:
         testsupport::install_wireless_standins(root_);
         testsupport::PavoOptions options;
         options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
+        options.factory_default = factory_default();
         daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, options);
         daemon_->start();
         ASSERT_TRUE(testsupport::wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }))
             << daemon_->log();
+    }
+    // The project's factory default configuration, which a test may adjust.
+    virtual std::string factory_default() {
+        return testsupport::read_file(testsupport::PavoDaemon::factory_default_path());
     }
     void TearDown() override {
         if (HasFailure()) std::cerr << daemon_->log();
@@ -121,13 +129,62 @@ TEST_F(Dot11System, ChangesReloadOrRestartAsNeeded) {
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "atheros_super_ag=3"));
     EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
 
+    // The debug level reaches hostapd's command line (and restarts it).
+    ASSERT_EQ(rc_of(write(update("dot11", "", "debug", "2"))), 0);
+    EXPECT_EQ(hostapd_commands(root_, "-").back(), "start -d /tmp/hostapd.conf.wlan0 /tmp/hostapd.conf.wlan1");
+
     // dot11 down stops hostapd; up starts it.
     ASSERT_EQ(rc_of(write(update("dot11", "", "status", "down"))), 0);
     EXPECT_EQ(hostapd_commands(root_, "-").back(), "exit");
     EXPECT_EQ(hostapd_command("all", "PING", 300), std::nullopt);
     ASSERT_EQ(rc_of(write(update("dot11", "", "status", "up"))), 0);
-    EXPECT_EQ(starts(), 3);
+    EXPECT_EQ(starts(), 4);
     EXPECT_EQ(hostapd_command("all", "PING"), "PONG");
+}
+
+// The stand-in's process under this test's device root.
+pid_t standin_pid(const std::string& root) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string argv0;
+        std::getline(cmdline, argv0, '\0');
+        if (argv0 != "/usr/sbin/hostapd") continue;
+        std::ifstream environ(entry.path() / "environ");
+        for (std::string var; std::getline(environ, var, '\0');) {
+            if (var == "DEVICE_ROOT=" + root) return std::stoi(pid);
+        }
+    }
+    return -1;
+}
+
+TEST_F(Dot11System, HostapdThatEndsIsStartedAgain) {
+    pid_t pid = standin_pid(root_);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(testsupport::wait_until([&] { return starts() == 2; }, std::chrono::seconds(20))) << daemon_->log();
+    EXPECT_TRUE(testsupport::wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }));
+    EXPECT_NE(standin_pid(root_), pid);
+}
+
+// A radio with a static address gets it at the first commit, before hostapd starts.
+class Dot11StaticMac : public Dot11System {
+protected:
+    std::string factory_default() override {
+        std::string text = Dot11System::factory_default();
+        const std::string empty = "<static-mac></static-mac>";
+        text.replace(text.find(empty), empty.size(), "<static-mac>00:11:22:33:44:55</static-mac>");
+        return text;
+    }
+};
+
+TEST_F(Dot11StaticMac, FirstCommitSetsTheStaticAddress) {
+    auto calls = testsupport::device_tool_calls(root_);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "/sbin/ifconfig\twlan0\tdown\thw\tether\t00:11:22:33:44:55\tup");
+    EXPECT_EQ(testsupport::read_file(root_ + "/sys/class/net/wlan0/address"), "00:11:22:33:44:55\n");
+    EXPECT_EQ(get("radio", "wlan0", "mac"), "00:11:22:33:44:55");
 }
 
 TEST_F(Dot11System, RefusedValuesApplyNothing) {

@@ -417,3 +417,25 @@ bool setup_interface_service_set_provider() {
 }
 
 }  // namespace dot11
+
+// Exported for the unit's other programs, with the daemon's types.
+extern "C" {
+
+void bss_change(pavo_instance_t* bss, pavo_instance_t* old, pavo_commit_info_t* info) {
+    dot11::bss_change(bss, old, info);
+}
+
+void bss_mark_changed(pavo_commit_info_t* info, const char* radio) {
+    if (radio) dot11::bss_mark_changed(info, radio);
+}
+
+void service_set_mark_changed(pavo_commit_info_t* info, const char* bss) {
+    if (bss) dot11::service_set_mark_changed(info, bss);
+}
+
+void wds_mark_changed(pavo_commit_info_t* info, const char* radio) {
+    if (radio) dot11::wds_mark_changed(info, radio);
+}
+
+}  // extern "C"
+

@@ -155,7 +155,8 @@ bool Server::bind_endpoints(std::string* error) {
 bool Server::start(std::string* error) {
     log_fd_ = open(device::path(options_.log).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     refresh_scenario();
-    log("-", "start " + join(options_.files, ' '));
+    log("-", "start " + (options_.debug ? "-" + std::string(static_cast<size_t>(options_.debug), 'd') + " " : std::string()) +
+                 join(options_.files, ' '));
     for (const std::string& file : options_.files) {
         RadioConf radio;
         if (!load_radio(file, &radio, error)) return false;
