@@ -43,9 +43,10 @@ protected:
         }
         return false;
     }
-    static std::map<std::string, std::string>& radio(PlainModel& m) { return m.find("radio", "wlan0")->values; }
-    static std::map<std::string, std::string>& bss(PlainModel& m, const char* name) { return m.find("bss", name)->values; }
-    static std::map<std::string, std::string>& set(PlainModel& m, const char* name) {
+    using Values = decltype(PlainModel::Instance::values);
+    static Values& radio(PlainModel& m) { return m.find("radio", "wlan0")->values; }
+    static Values& bss(PlainModel& m, const char* name) { return m.find("bss", name)->values; }
+    static Values& set(PlainModel& m, const char* name) {
         return m.find("service-set", name)->values;
     }
 

@@ -10,24 +10,23 @@ PlainModel::PlainModel() {
 PlainModel::Instance& PlainModel::add(const std::string& class_name, const std::string& name,
                                       std::initializer_list<std::pair<const std::string, std::string>> values) {
     instances_.push_back(Instance{class_name, name, values, true});
-    return instances_.back();
+    Instance* added = &instances_.back();
+    by_class_[class_name].push_back(added);
+    if (auto super = superclass_.find(class_name); super != superclass_.end()) by_class_[super->second].push_back(added);
+    return *added;
+}
+
+const std::vector<PlainModel::Instance*>& PlainModel::listed(std::string_view class_name) const {
+    static const std::vector<Instance*> none;
+    auto it = by_class_.find(class_name);
+    return it == by_class_.end() ? none : it->second;
 }
 
 PlainModel::Instance* PlainModel::find(const std::string& class_name, const std::string& name) {
-    for (Instance& i : instances_) {
-        if (is_a(i.class_name, class_name) && i.name == name) return &i;
+    for (Instance* i : listed(class_name)) {
+        if (i->name == name) return i;
     }
     return nullptr;
-}
-
-void PlainModel::set_superclass(const std::string& class_name, const std::string& superclass) {
-    superclass_[class_name] = superclass;
-}
-
-bool PlainModel::is_a(const std::string& class_name, const std::string& wanted) const {
-    if (class_name == wanted) return true;
-    auto it = superclass_.find(class_name);
-    return it != superclass_.end() && it->second == wanted;
 }
 
 Object PlainModel::object(const Instance& instance) const {
@@ -36,38 +35,37 @@ Object PlainModel::object(const Instance& instance) const {
 
 Object PlainModel::get(const char* class_name, const char* name) const {
     if (!name) return {};
-    for (const Instance& i : instances_) {
-        if (is_a(i.class_name, class_name) && i.name == name) return object(i);
+    for (const Instance* i : listed(class_name)) {
+        if (i->name == name) return object(*i);
     }
     return {};
 }
 
 Object PlainModel::singleton(const char* class_name) const {
-    for (const Instance& i : instances_) {
-        if (i.class_name == class_name) return object(i);
+    for (const Instance* i : listed(class_name)) {
+        if (i->class_name == class_name) return object(*i);
     }
     return {};
 }
 
 std::vector<Object> PlainModel::all(const char* class_name) const {
     std::vector<Object> out;
-    for (const Instance& i : instances_) {
-        if (is_a(i.class_name, class_name)) out.push_back(object(i));
-    }
+    for (const Instance* i : listed(class_name)) out.push_back(object(*i));
     return out;
 }
 
 std::vector<Object> PlainModel::group(const char* class_name, const char* group) const {
     std::vector<Object> out;
-    for (const Instance& i : instances_) {
-        if (i.class_name == class_name && group && i.name == group) out.push_back(object(i));
+    if (!group) return out;
+    for (const Instance* i : listed(class_name)) {
+        if (i->class_name == class_name && i->name == group) out.push_back(object(*i));
     }
     return out;
 }
 
 const char* PlainModel::value_of(void* handle, const char* property) const {
     const auto* instance = static_cast<const Instance*>(handle);
-    auto it = instance->values.find(property);
+    auto it = instance->values.find(std::string_view(property));
     return it == instance->values.end() ? nullptr : it->second.c_str();
 }
 

@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dot11prov/model.h"
 
@@ -17,7 +19,7 @@ public:
     struct Instance {
         std::string class_name;
         std::string name;   // empty for a singleton; the group for a member
-        std::map<std::string, std::string> values;
+        std::map<std::string, std::string, std::less<>> values;
         bool in_use = true;
     };
 
@@ -27,7 +29,6 @@ public:
     Instance& add(const std::string& class_name, const std::string& name,
                   std::initializer_list<std::pair<const std::string, std::string>> values = {});
     Instance* find(const std::string& class_name, const std::string& name);
-    void set_superclass(const std::string& class_name, const std::string& superclass);
 
     Object get(const char* class_name, const char* name) const override;
     Object singleton(const char* class_name) const override;
@@ -38,11 +39,13 @@ public:
     bool in_use(void* handle) const override;
 
 private:
-    bool is_a(const std::string& class_name, const std::string& wanted) const;
     Object object(const Instance& instance) const;
+    // The instances of a class and of its subclasses, in the order added.
+    const std::vector<Instance*>& listed(std::string_view class_name) const;
 
     std::deque<Instance> instances_;
-    std::map<std::string, std::string> superclass_;
+    std::map<std::string, std::string, std::less<>> superclass_;
+    std::map<std::string, std::vector<Instance*>, std::less<>> by_class_;
 };
 
 }  // namespace dot11
