@@ -44,6 +44,29 @@ lay_wireless() {
   [ -f "$root/etc/hostapd.scenario" ] || cp "$top/platform/hostapd/sample.scenario" "$root/etc/hostapd.scenario"
 }
 
+# The device-model daemon with its plug-ins, and the device's tools under
+# /tovabin of the device root. The factory default applies until a save
+# writes ./run/root/etc/pavo/startup-config.xml.
+start_pavo() {
+  mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tovabin" "$root/usr/bin"
+  cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/factory-default.xml"
+  for verb in get set add remove; do ln -sf "$build/platform/tovabin/tova" "$root/tovabin/$verb"; done
+  ln -sf "$build/platform/qerlquery/qerl" "$root/usr/bin/qerl"
+  plugins="-p $build/platform/baseprov/baseprov.so"
+  if [ -f "$build/dot11prov/dot11prov.so" ]; then plugins="$plugins -p $build/dot11prov/dot11prov.so"; fi
+  rm -f "$root/var/run/pavo.socket"
+  # shellcheck disable=SC2086
+  DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 1 $plugins --log "$state/pavo.log" &
+  pavo_pid=$!
+  started pavo $pavo_pid
+  n=0
+  until [ -S "$root/var/run/pavo.socket" ]; do
+    n=$((n + 1))
+    if [ $n -gt 100 ] || ! kill -0 "$pavo_pid" 2>/dev/null; then log "pavo did not start; see $state/pavo.log"; exit 1; fi
+    sleep 0.1
+  done
+}
+
 start_lighttpd() {
   conf="$state/lighttpd/lighttpd.conf"
   cat > "$conf" <<CONF
@@ -66,11 +89,13 @@ CONF
 trap cleanup INT TERM EXIT
 lay_state
 lay_wireless
+start_pavo
 start_lighttpd
 log "webadmin:     http://127.0.0.1:8080/ (http://127.0.0.1:8080/webadmin?action=home)"
 log "device root:  $root"
 log "web server log: $state/lighttpd/error.log"
 log "hostapd stand-in: commands in $root/var/log/hostapd.commands, scenario $root/etc/hostapd.scenario"
+log "device model: $root/var/run/pavo.socket (log $state/pavo.log; try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><system/></select>')"
 log "Ctrl-C stops everything"
 # Wait until a service ends or Ctrl-C; then the trap stops the rest.
 while :; do

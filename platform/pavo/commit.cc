@@ -6,35 +6,64 @@
 
 namespace pavo {
 
+namespace {
+
+using Instances = std::vector<std::shared_ptr<Instance>>;
+
+void note_created(const Instance* now, pavo_changes* changes) {
+    changes->created.insert(now->id);
+    auto& props = changes->changed_properties[now->id];
+    for (size_t p = 0; p < now->values.size() && p < now->cls->props.size(); ++p) {
+        if (now->values[p]) props.insert(now->cls->props[p]->name);
+    }
+}
+
+void note_updated(const Instance* old, const Instance* now, pavo_changes* changes) {
+    size_t n = std::max(now->values.size(), old->values.size());
+    for (size_t p = 0; p < n && p < now->cls->props.size(); ++p) {
+        const std::string* a = old->value(static_cast<int>(p));
+        const std::string* b = now->value(static_cast<int>(p));
+        if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) {
+            changes->updated.insert(now->id);
+            changes->changed_properties[now->id].insert(now->cls->props[p]->name);
+        }
+    }
+}
+
+// The instances of one class: shared ones are unchanged, so a class whose
+// list is the same pointer for pointer costs one comparison each.
+void diff_class(const Instances& old_list, const Instances& new_list, pavo_changes* changes) {
+    if (old_list.size() == new_list.size() &&
+        std::equal(old_list.begin(), old_list.end(), new_list.begin()))
+        return;
+    std::unordered_map<std::uint64_t, const Instance*> old_by_id;
+    for (const auto& i : old_list) old_by_id[i->id] = i.get();
+    for (const auto& now : new_list) {
+        auto it = old_by_id.find(now->id);
+        if (it == old_by_id.end()) {
+            note_created(now.get(), changes);
+            continue;
+        }
+        if (it->second != now.get()) note_updated(it->second, now.get(), changes);
+        old_by_id.erase(it);
+    }
+    for (const auto& old : old_list) {
+        if (old_by_id.count(old->id)) changes->deleted.push_back(old.get());
+    }
+}
+
+}  // namespace
+
 void diff(const Config& before, Config& after, pavo_changes* changes) {
     changes->before = &before;
     changes->after = &after;
-    std::unordered_map<std::uint64_t, const Instance*> old_by_id;
-    for (const Instance* i : before.all()) old_by_id[i->id] = i;
-    for (Instance* now : after.all()) {
-        auto it = old_by_id.find(now->id);
-        if (it == old_by_id.end()) {
-            changes->created.insert(now->id);
-            auto& props = changes->changed_properties[now->id];
-            for (size_t p = 0; p < now->values.size() && p < now->cls->props.size(); ++p) {
-                if (now->values[p]) props.insert(now->cls->props[p]->name);
-            }
-            continue;
-        }
-        const Instance* old = it->second;
-        old_by_id.erase(it);
-        size_t n = std::max(now->values.size(), old->values.size());
-        for (size_t p = 0; p < n && p < now->cls->props.size(); ++p) {
-            const std::string* a = old->value(static_cast<int>(p));
-            const std::string* b = now->value(static_cast<int>(p));
-            if ((a == nullptr) != (b == nullptr) || (a && *a != *b)) {
-                changes->updated.insert(now->id);
-                changes->changed_properties[now->id].insert(now->cls->props[p]->name);
-            }
-        }
+    static const Instances none;
+    for (const auto& [cls, list] : after.by_class()) {
+        auto old = before.by_class().find(cls);
+        diff_class(old == before.by_class().end() ? none : old->second, list, changes);
     }
-    for (const Instance* i : before.all()) {
-        if (old_by_id.count(i->id)) changes->deleted.push_back(const_cast<Instance*>(i));
+    for (const auto& [cls, list] : before.by_class()) {
+        if (!after.by_class().count(cls)) diff_class(list, none, changes);
     }
 }
 

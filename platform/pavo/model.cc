@@ -38,12 +38,20 @@ void pavo_instance::set(int index, std::optional<std::string> v) {
 }
 
 pavo_instances::pavo_instances(const pavo_instances& other)
-    : aside(other.aside), next_seq_(other.next_seq_) {
-    for (const auto& [cls, list] : other.by_class_) {
-        auto& mine = by_class_[cls];
-        mine.reserve(list.size());
-        for (const auto& instance : list) mine.push_back(std::make_unique<pavo_instance>(*instance));
+    : aside(other.aside), by_class_(other.by_class_), next_seq_(other.next_seq_) {}
+
+pavo_instance* pavo_instances::own(pavo_instance* instance) {
+    auto it = by_class_.find(instance->cls);
+    if (it == by_class_.end()) return instance;
+    for (auto& p : it->second) {
+        if (p.get() != instance) continue;
+        if (p.use_count() > 1) {
+            p = std::make_shared<pavo_instance>(*instance);
+            by_id_valid_ = false;
+        }
+        return p.get();
     }
+    return instance;
 }
 
 pavo_instance* pavo_instances::add(std::unique_ptr<pavo_instance> instance) {
@@ -64,7 +72,8 @@ void pavo_instances::remove(pavo_instance* instance) {
                             [instance](const auto& p) { return p.get() == instance; });
     if (pos == list.end()) return;
     by_id_valid_ = false;
-    (*pos)->live = false;
+    // An instance that another configuration still holds stays in use there.
+    if (pos->use_count() == 1) (*pos)->live = false;
     retired_.push_back(std::move(*pos));
     list.erase(pos);
 }
@@ -74,7 +83,7 @@ void pavo_instances::remove_class(const pavo_class* cls) {
     if (it == by_class_.end()) return;
     by_id_valid_ = false;
     for (auto& instance : it->second) {
-        instance->live = false;
+        if (instance.use_count() == 1) instance->live = false;
         retired_.push_back(std::move(instance));
     }
     it->second.clear();
@@ -97,7 +106,7 @@ std::vector<pavo_instance*> pavo_instances::list(const pavo_class* cls) const {
     return out;
 }
 
-const std::vector<std::unique_ptr<pavo_instance>>* pavo_instances::exact(const pavo_class* cls) const {
+const std::vector<std::shared_ptr<pavo_instance>>* pavo_instances::exact(const pavo_class* cls) const {
     auto it = by_class_.find(cls);
     return it == by_class_.end() ? nullptr : &it->second;
 }

@@ -72,6 +72,8 @@ struct AsideElement {
     std::string xml;
 };
 
+// A configuration. A copy shares the instances of the original until it
+// changes them (own()), so copying a large model for a write is cheap.
 struct pavo_instances {
     pavo_instances() = default;
     pavo_instances(const pavo_instances& other);
@@ -79,6 +81,9 @@ struct pavo_instances {
 
     // Takes ownership; gives the instance a fresh id unless it has one.
     pavo_instance* add(std::unique_ptr<pavo_instance> instance);
+    // The instance as this configuration's own, to be changed: a shared
+    // instance is copied first (same id and place).
+    pavo_instance* own(pavo_instance* instance);
     // Retires the instance: it stays readable (status 0) until collect().
     void remove(pavo_instance* instance);
     void remove_class(const pavo_class* cls);
@@ -87,20 +92,24 @@ struct pavo_instances {
     // Instances of the class and its subclasses, in insertion order.
     std::vector<pavo_instance*> list(const pavo_class* cls) const;
     // Instances of exactly that class.
-    const std::vector<std::unique_ptr<pavo_instance>>* exact(const pavo_class* cls) const;
+    const std::vector<std::shared_ptr<pavo_instance>>* exact(const pavo_class* cls) const;
     pavo_instance* find(const pavo_class* cls, std::string_view name) const;
     std::vector<pavo_instance*> group(const pavo_class* cls, std::string_view group) const;
     pavo_instance* singleton(const pavo_class* cls) const;
     pavo_instance* by_id(std::uint64_t id) const;
     // Every instance, in insertion order.
     std::vector<pavo_instance*> all() const;
+    // The instances by class, in no particular order of the classes.
+    const std::unordered_map<const pavo_class*, std::vector<std::shared_ptr<pavo_instance>>>& by_class() const {
+        return by_class_;
+    }
     size_t size() const;
 
     std::vector<AsideElement> aside;
 
 private:
-    std::unordered_map<const pavo_class*, std::vector<std::unique_ptr<pavo_instance>>> by_class_;
-    std::vector<std::unique_ptr<pavo_instance>> retired_;
+    std::unordered_map<const pavo_class*, std::vector<std::shared_ptr<pavo_instance>>> by_class_;
+    std::vector<std::shared_ptr<pavo_instance>> retired_;
     std::uint64_t next_seq_ = 1;
     // Built on the first lookup by id after a change of membership.
     mutable std::unordered_map<std::uint64_t, pavo_instance*> by_id_;

@@ -358,7 +358,8 @@ private:
         if (targets.empty())
             refuse(kBadInstance, describe(s, t) + (t.name ? ": no such instance" : ": no instance selected"));
         for (Instance* i : targets) {
-            for (const auto& [property, value] : t.values) write(s, t, i, property, value, false);
+            Instance* mine = config.own(i);
+            for (const auto& [property, value] : t.values) write(s, t, mine, property, value, false);
         }
         counter_ += static_cast<long>(targets.size());
     }
@@ -448,8 +449,9 @@ private:
         }
     }
 
+    // The singleton as the configuration's own, made when missing.
     Instance* singleton(Config& config, const Class* cls) {
-        if (Instance* i = config.singleton(cls)) return i;
+        if (Instance* i = config.singleton(cls)) return config.own(i);
         return config.add(make_instance(cls, std::nullopt));
     }
 

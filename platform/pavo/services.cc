@@ -104,13 +104,18 @@ void Services::ended(const std::string& name, int status) {
 }
 
 void Services::reap() {
-    // Services first, by their pids; then any other child (commands run to
-    // completion reap their own).
-    std::vector<std::string> names;
-    for (const auto& [name, s] : services_) names.push_back(name);
-    for (const std::string& name : names) running(name);
-    int status;
-    while (waitpid(-1, &status, WNOHANG) > 0) {
+    // Every ended child at once, services by their pids; a pid is never
+    // left in the table after its process was reaped (it could be reused).
+    int status = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+        for (const auto& [name, s] : services_) {
+            if (s.pid == pid) {
+                std::string ended_name = name;
+                ended(ended_name, decode(status));
+                break;
+            }
+        }
     }
     auto exits = std::move(pending_exits_);
     pending_exits_.clear();
