@@ -142,6 +142,31 @@ TEST_F(Dot11System, ChangesReloadOrRestartAsNeeded) {
     EXPECT_EQ(hostapd_command("all", "PING"), "PONG");
 }
 
+// Only the whole replies "OK" and "PONG" count; a longer, shorter or empty one is a failure.
+TEST_F(Dot11System, PartialRepliesAreFailures) {
+    struct Case {
+        const char* scenario;
+        const char* failure;
+        const char* not_logged;
+    };
+    const Case cases[] = {
+        {"reply RELOAD OKAY\n", "radio_reload_hostapd: hostapd-wlan0 api error: OKAY.\n", "hostapd-wlan0 RELOADed"},
+        {"reply RELOAD \n", "radio_reload_hostapd: hostapd-wlan0 api error: .\n", "hostapd-wlan0 RELOADed"},
+        {"reply PING PON\n", "hostapd_ping: hostapd-wlan0 api PING error: PON.\n", "hostapd-wlan0 PINGed"},
+        {"reply PING \n", "hostapd_ping: hostapd-wlan0 api PING error: .\n", "hostapd-wlan0 PINGed"},
+    };
+    const char* channels[] = {"1", "6"};
+    int n = 0;
+    for (const Case& c : cases) {
+        testsupport::write_file(root_ + "/etc/hostapd.scenario", c.scenario);
+        size_t seen = daemon_->log().size();
+        ASSERT_EQ(rc_of(write(update("radio", "wlan0", "static-channel", channels[n++ % 2]))), 0);
+        std::string added = daemon_->log().substr(seen);
+        EXPECT_NE(added.find(c.failure), std::string::npos) << c.scenario << added;
+        EXPECT_EQ(added.find(c.not_logged), std::string::npos) << c.scenario << added;
+    }
+}
+
 // The stand-in's process under this test's device root.
 pid_t standin_pid(const std::string& root) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
