@@ -47,8 +47,10 @@ void radio_refresh(pavo_instance_t* radio) {
 // not hold two integers.
 const char* radio_stat_refresh(pavo_instance_t* radio, const char* property, pavo_refresh_info_t*) {
     static std::string value;
-    const std::string socket = "hostapd-" + std::string(pavo_instance_get_name(radio) ? pavo_instance_get_name(radio) : "");
-    HostapdReply reply = hostapd_request(socket.substr(8), "STATS", 80, 10);
+    const char* name = pavo_instance_get_name(radio);
+    if (!name) return nullptr;
+    const std::string socket = "hostapd-" + std::string(name);
+    HostapdReply reply = hostapd_request(name, "STATS", 80, 10);
     if (!reply.connected) {
         eprintf("%s: %s api connection failed.\n", "radio_stat_refresh", socket.c_str());
         return nullptr;
