@@ -52,4 +52,10 @@ std::optional<std::string> interface_counter(std::string_view ifname, std::strin
 std::optional<unsigned> interface_index(std::string_view ifname);
 std::optional<std::string> interface_name(unsigned index);
 
+// Name in the abstract Unix socket namespace for a device-wide socket such
+// as "hostapd-wlan0". On the device it is the name itself; on a development
+// machine several device roots share one namespace, so the name is qualified
+// by the device root (unchanged when the root is "/").
+std::string abstract_socket_name(std::string_view name);
+
 }  // namespace device

@@ -2,6 +2,8 @@
 // tree (<root>/sys/class/net/<if>/address and ifindex) that the stand-in of
 // the wireless driver keeps, so nothing here touches the host's interfaces.
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -69,6 +71,17 @@ std::optional<std::string> interface_name(unsigned index) {
         if (interface_index(name) == index) return name;
     }
     return std::nullopt;
+}
+
+std::string abstract_socket_name(std::string_view name) {
+    const std::string r = root();
+    if (r == "/") return std::string(name);
+    // FNV-1a of the root keeps the qualified name short and stable.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : r) hash = (hash ^ c) * 16777619u;
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "dev%08x:", hash);
+    return tag + std::string(name);
 }
 
 }  // namespace device

@@ -55,4 +55,8 @@ std::optional<std::string> interface_name(unsigned index) {
     return std::string(name);
 }
 
+std::string abstract_socket_name(std::string_view name) {
+    return std::string(name);
+}
+
 }  // namespace device

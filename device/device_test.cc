@@ -66,4 +66,25 @@ TEST(DeviceInterfaces, ReadFromSysfsUnderRoot) {
     EXPECT_EQ(device::interface_index("nosuch"), std::nullopt);
 }
 
+TEST(DeviceSockets, AbstractNamesAreQualifiedByRoot) {
+    std::string plain, a, b;
+    {
+        testsupport::ScopedEnv env("DEVICE_ROOT", "/");
+        plain = device::abstract_socket_name("hostapd-wlan0");
+    }
+    {
+        testsupport::ScopedEnv env("DEVICE_ROOT", "/srv/a");
+        a = device::abstract_socket_name("hostapd-wlan0");
+        EXPECT_EQ(a, device::abstract_socket_name("hostapd-wlan0"));
+    }
+    {
+        testsupport::ScopedEnv env("DEVICE_ROOT", "/srv/b");
+        b = device::abstract_socket_name("hostapd-wlan0");
+    }
+    EXPECT_EQ(plain, "hostapd-wlan0");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.ends_with(":hostapd-wlan0")) << a;
+    EXPECT_LT(a.size(), 40u);
+}
+
 }  // namespace

@@ -8,7 +8,8 @@ packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
   libsnmp-dev snmpd snmp
   lighttpd
   chromium chromium-driver
-  procps iproute2"
+  procps iproute2
+  valgrind"
 
 missing=""
 for p in $packages; do

@@ -30,6 +30,20 @@ lay_state() {
   ln -s "$build/admin/webadmin" "$www/webadmin"
 }
 
+# The wireless part of the device root: the hostapd stand-in and the device
+# tools dot11prov runs, the regulatory domains and the stand-in's scenario
+# (kept when present, so it can be edited between runs).
+lay_wireless() {
+  mkdir -p "$root/usr/sbin" "$root/sbin" "$root/etc/init.d" "$root/var/log" \
+           "$root/proc/net/ieee80211" "$root/sys/class/net"
+  ln -sf "$build/platform/hostapd/hostapd" "$root/usr/sbin/hostapd"
+  for tool in sbin/ifconfig etc/init.d/atheros-drv etc/init.d/kx-config-ixdpg425; do
+    ln -sf "$build/platform/hostapd/device_tool" "$root/$tool"
+  done
+  cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
+  [ -f "$root/etc/hostapd.scenario" ] || cp "$top/platform/hostapd/sample.scenario" "$root/etc/hostapd.scenario"
+}
+
 # The device-model daemon with its plug-ins, and the device's tools under
 # /tovabin of the device root. The factory default applies until a save
 # writes ./run/root/etc/pavo/startup-config.xml.
@@ -72,14 +86,22 @@ CONF
   started lighttpd $!
 }
 
+# snmpd with the MIB modules (start_snmpd).
+. "$top/scripts/snmpd-run.sh"
+
 trap cleanup INT TERM EXIT
 lay_state
+lay_wireless
 start_pavo
 start_lighttpd
+start_snmpd "$build" "$state" "$root"
+started snmpd "$SNMPD_PID"
 log "webadmin:     http://127.0.0.1:8080/ (http://127.0.0.1:8080/webadmin?action=home)"
 log "device root:  $root"
 log "web server log: $state/lighttpd/error.log"
+log "hostapd stand-in: commands in $root/var/log/hostapd.commands, scenario $root/etc/hostapd.scenario"
 log "device model: $root/var/run/pavo.socket (log $state/pavo.log; try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><system/></select>')"
+log "snmp:         udp 127.0.0.1:1161, communities public (read) and private (write) (log $state/snmp/snmpd.log)"
 log "Ctrl-C stops everything"
 # Wait until a service ends or Ctrl-C; then the trap stops the rest.
 while :; do

@@ -38,6 +38,7 @@ struct Daemon {
     Arena<pavo_refresher> refresher_arena;
     Registry registry;
     std::vector<pavo_provider*> providers;
+    std::vector<pavo_config_check_fn> config_checks;   // pavo_config_add_check_fn
     // Instances made by pavo_instance_new and not yet added to a set.
     std::vector<std::unique_ptr<pavo_instance>> loose_instances;
     pavo_plugin* loading = nullptr;   // the plug-in whose init runs

@@ -373,6 +373,12 @@ pavo_instances_t* pavo_config_get_running(void) { return daemon().current(); }
 
 pavo_instances_t* pavo_config_get_factory_default(void) { return daemon().factory.get(); }
 
+int pavo_config_add_check_fn(pavo_config_check_fn fn) {
+    if (!fn) return 1;
+    daemon().config_checks.push_back(fn);
+    return 0;
+}
+
 namespace {
 
 const pavo_class* known(const char* class_name) {

@@ -252,6 +252,9 @@ public:
                 (i->cls->name == "system" && w.property == "reboot"))
                 actions.emplace_back(w.property, w.value);
         }
+        for (pavo_config_check_fn check : d_.config_checks) {
+            if (const char* why = check(working_.get())) refuse(kBadValue, "the configuration is refused: " + std::string(why));
+        }
         commit(std::move(working_), std::move(writes));
         for (const auto& [property, value] : actions) daemon_action(property, value);
     }

@@ -382,6 +382,15 @@ void pavo_debug_perror(const char *text);
 int pavo_debug_get(void);
 FILE *pavo_debug_get_stream(void);
 
+/* Extension: a check of a whole configuration that a write would commit,
+ * for rules that join several properties or instances. The daemon calls
+ * every check after a write's statements were applied and before the
+ * commit; a check returns NULL to accept, or a message (copied at once)
+ * that refuses the whole write, which then changes nothing. During the call
+ * pavo_config_get_running gives the configuration before the write. */
+typedef const char *(*pavo_config_check_fn)(pavo_instances_t *configuration);
+int pavo_config_add_check_fn(pavo_config_check_fn fn);
+
 /* Extension: the factory default configuration the daemon knows (empty when
  * it has none); read only. */
 pavo_instances_t *pavo_config_get_factory_default(void);

@@ -1,0 +1,84 @@
+#!/bin/sh
+# dot11mib's walk speed: a full walk of 1.2.840.10036 beside a walk of
+# net-snmp's own ifTable in the same snmpd (varbinds per second, and the
+# ratio), and the device-model requests one walk causes, counted from the
+# module's trace of its query-library calls (snmpd -Ddot11mib:model).
+#
+#   bench/dot11mib-walk.sh [build dir] [walks]
+#
+# The model is the daemon with the base plug-in and dot11mib's test
+# plug-in (two service sets, their BSSes, radios and rates).
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=$(cd "${1:-build}" && pwd)
+WALKS=${2:-20}
+SRC=$(pwd)
+WORK=$(mktemp -d)
+ROOT=$WORK/root
+PORT=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+PAVO_PID= SNMPD_PID=
+cleanup() {
+    [ -n "$SNMPD_PID" ] && kill "$SNMPD_PID" 2>/dev/null && wait "$SNMPD_PID" 2>/dev/null
+    [ -n "$PAVO_PID" ] && kill "$PAVO_PID" 2>/dev/null && wait "$PAVO_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
+
+for i in "wlan0 5 00:0b:6b:aa:01:ff" "wlan1 9 00:0b:6b:aa:02:00"; do
+    set -- $i
+    mkdir -p "$ROOT/sys/class/net/$1"
+    echo "$2" > "$ROOT/sys/class/net/$1/ifindex"
+    echo "$3" > "$ROOT/sys/class/net/$1/address"
+done
+mkdir -p "$ROOT/etc/pavo" "$ROOT/var/run" "$WORK/snmp/persist"
+cp "$SRC/mibs/ieee802dot11/testplugin/factory-default.xml" "$ROOT/etc/pavo/factory-default.xml"
+printf 'wlan0 failed-count 3000000000\nwlan0 retry-count 17\n' > "$ROOT/var/run/dot11-counters"
+
+DEVICE_ROOT=$ROOT "$BUILD/platform/pavo/pavo" -f -d 1 --refresh-ttl 1000 \
+    -p "$BUILD/platform/baseprov/baseprov.so" \
+    -p "$BUILD/mibs/ieee802dot11/testplugin/dot11mib_test_plugin.so" > "$WORK/pavo.log" 2>&1 &
+PAVO_PID=$!
+i=0
+while [ ! -S "$ROOT/var/run/pavo.socket" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+
+cat > "$WORK/snmp/snmpd.conf" <<CONF
+agentaddress udp:127.0.0.1:$PORT
+rocommunity public 127.0.0.1
+dlmod ieee802dot11 $BUILD/mibs/ieee802dot11/dot11mib.so
+CONF
+SNMP_PERSISTENT_DIR=$WORK/snmp/persist DEVICE_ROOT=$ROOT MIBS= /usr/sbin/snmpd -f -C \
+    -c "$WORK/snmp/snmpd.conf" -Lf "$WORK/snmp/snmpd.log" -Ddot11mib:model &
+SNMPD_PID=$!
+
+walk() { SNMP_PERSISTENT_DIR=$WORK/snmp/persist snmpwalk -v2c -c public -On -m '' -t 5 127.0.0.1:$PORT "$1"; }
+i=0
+until walk .1.3.6.1.2.1.1.3 > /dev/null 2>&1 || [ $i -gt 50 ]; do sleep 0.1; i=$((i + 1)); done
+
+requests() { grep -c '^dot11mib:model' "$WORK/snmp/snmpd.log" || true; }
+before=$(requests)
+cold=$(walk .1.2.840.10036 | wc -l)
+after_cold=$(requests)
+walk .1.2.840.10036 > /dev/null
+after_warm=$(requests)
+
+# Milliseconds for WALKS walks of a subtree, and its varbinds per walk.
+timed() {
+    n=$(walk "$1" | wc -l)
+    start=$(date +%s%N)
+    k=0
+    while [ $k -lt "$WALKS" ]; do walk "$1" > /dev/null; k=$((k + 1)); done
+    end=$(date +%s%N)
+    echo "$n $(( (end - start) / 1000000 ))"
+}
+set -- $(timed .1.2.840.10036); dot11_n=$1 dot11_ms=$2
+set -- $(timed .1.3.6.1.2.1.2.2); if_n=$1 if_ms=$2
+
+awk -v dn="$dot11_n" -v dms="$dot11_ms" -v ifn="$if_n" -v ims="$if_ms" -v w="$WALKS" \
+    -v cold="$cold" -v rc=$((after_cold - before)) -v rw=$((after_warm - after_cold)) 'BEGIN {
+    d = dn * w / (dms / 1000); f = ifn * w / (ims / 1000)
+    printf "walk of 1.2.840.10036: %d varbinds, %d walks in %d ms: %.0f varbinds/s\n", dn, w, dms, d
+    printf "walk of ifTable:       %d varbinds, %d walks in %d ms: %.0f varbinds/s\n", ifn, w, ims, f
+    printf "ratio dot11mib / ifTable: %.2f\n", d / f
+    printf "daemon requests: %d for the first walk (%d varbinds, every table loads), %d for a walk within 15 s\n", rc, cold, rw
+}'

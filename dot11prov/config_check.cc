@@ -1,0 +1,89 @@
+// Rules that join several properties, checked on the whole configuration a
+// write would commit: a write that makes a primary service set's security
+// unusable, or a WEP key that does not fit its configured length, is refused
+// before anything changes. Problems the configuration had before the write
+// do not refuse it, so an old configuration never locks the administrator out.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "dot11prov/hostapd_conf.h"
+#include "dot11prov/plugin.h"
+
+namespace dot11 {
+
+namespace {
+
+struct KeySize {
+    const char* bits;
+    size_t ascii;
+    size_t hex;
+};
+
+const KeySize key_sizes[] = {{"40", 5, 10}, {"104", 13, 26}, {"128", 16, 32}};
+
+bool fits(const std::string& key, const char* bits, bool ascii) {
+    auto printable = [](unsigned char c) { return c >= 32 && c <= 126; };
+    auto hex = [](unsigned char c) { return std::isxdigit(c) != 0; };
+    for (const KeySize& size : key_sizes) {
+        if (bits && std::string_view(bits) != size.bits) continue;
+        if (ascii && key.size() == size.ascii && std::all_of(key.begin(), key.end(), printable)) return true;
+        if (!ascii && key.size() == size.hex && std::all_of(key.begin(), key.end(), hex)) return true;
+    }
+    return false;
+}
+
+void check_keys(Object owner, const char* kind, std::initializer_list<const char*> keys, std::vector<std::string>* out) {
+    const char* bits = owner.get("wep-key-length");
+    bool ascii = owner.is("wep-key-ascii", "yes");
+    for (const char* property : keys) {
+        std::string key = owner.str(property);
+        if (key.empty() || fits(key, bits, ascii)) continue;
+        out->push_back(std::string(kind) + " " + owner.name_str() + ": " + property + " is not a " +
+                       (bits ? std::string(bits) + "-bit " : std::string("WEP ")) + "key in " +
+                       (ascii ? "ASCII" : "hexadecimal"));
+    }
+}
+
+std::vector<std::string> problems(const Model& model) {
+    std::vector<std::string> out;
+    for (Object bss : model.all("bss")) {
+        if (!bss.is("status", "up")) continue;
+        Object set = model.get("service-set", bss.str("beacon-interface").c_str());
+        if (!set || !set.is("bss", bss.name_str())) continue;
+        int policy = sec_policy(set.get("security"));
+        if (policy == 5) {
+            out.push_back("service-set " + set.name_str() + " has unknown security mode " + set.str("security"));
+        }
+        if (policy == 3 && !bss.is("wpa-allowed", "on") && !bss.is("wpa2-allowed", "on")) {
+            out.push_back("service-set " + set.name_str() + " uses wpa-personal, but bss " + bss.name_str() +
+                          " allows no WPA version");
+        }
+    }
+    for (Object set : model.all("service-set")) {
+        if (set.is("security", "static-wep")) check_keys(set, "service-set", {"wep-key-1", "wep-key-2", "wep-key-3", "wep-key-4"}, &out);
+    }
+    for (Object link : model.all("wds")) {
+        if (link.is("wds-security-policy", "static-wep")) check_keys(link, "wds", {"wep-key"}, &out);
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* dot11_config_check(pavo_instances_t* configuration) {
+    static std::string refused;
+    std::vector<std::string> now = problems(PavoModel(configuration));
+    if (now.empty()) return nullptr;
+    std::vector<std::string> before = problems(PavoModel(pavo_config_get_running()));
+    for (const std::string& problem : now) {
+        if (std::find(before.begin(), before.end(), problem) == before.end()) {
+            refused = problem;
+            return refused.c_str();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace dot11

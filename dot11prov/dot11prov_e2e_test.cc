@@ -1,0 +1,319 @@
+// The daemon with dot11prov and the hostapd stand-in as real processes,
+// under a private device root with the factory default configuration.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/qerlquery/include/qerlquery.h"
+#include "testsupport/pavo_daemon.h"
+#include "testsupport/testsupport.h"
+#include "testsupport/wireless.h"
+
+namespace {
+
+using testsupport::hostapd_command;
+using testsupport::hostapd_commands;
+
+int rc_of(const std::string& result) {
+    auto at = result.find("<rc>");
+    return at == std::string::npos ? -1 : std::atoi(result.c_str() + at + 4);
+}
+
+std::string update(const std::string& cls, const std::string& name, const std::string& property, const std::string& value) {
+    std::string open = "<" + cls + (name.empty() ? "" : " name=\"" + name + "\"") + ">";
+    return "<update>" + open + "<" + property + ">" + value + "</" + property + "></" + cls + "></update>";
+}
+
+class Dot11System : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = dir_.path() + "/root";
+        testsupport::make_dirs(root_);
+        testsupport::install_wireless_standins(root_);
+        testsupport::PavoOptions options;
+        options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
+        options.factory_default = factory_default();
+        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, options);
+        daemon_->start();
+        ASSERT_TRUE(testsupport::wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }))
+            << daemon_->log();
+    }
+    // The project's factory default configuration, which a test may adjust.
+    virtual std::string factory_default() {
+        return testsupport::read_file(testsupport::PavoDaemon::factory_default_path());
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << daemon_->log();
+        daemon_->stop();
+    }
+
+    std::string file(const std::string& device_path) { return testsupport::read_file(root_ + device_path); }
+    bool has_line(const std::string& device_path, const std::string& line) {
+        return ("\n" + file(device_path)).find("\n" + line + "\n") != std::string::npos;
+    }
+    int count(const std::string& socket, const std::string& command) {
+        auto commands = hostapd_commands(root_, socket);
+        return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+    }
+    int starts() {
+        int n = 0;
+        for (const std::string& c : hostapd_commands(root_, "-")) n += c.rfind("start ", 0) == 0;
+        return n;
+    }
+    std::string write(const std::string& statements) { return testsupport::qerl(statements); }
+    std::string get(const char* cls, const char* name, const char* property) {
+        query_pv* pv = qerlquery_get_pv(cls, name, property);
+        std::string value = pv && pv->value ? pv->value : "<none>";
+        qerlquery_destroy_pv(pv);
+        return value;
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    testsupport::ScopedEnv env_{"DEVICE_ROOT", dir_.path() + "/root"};
+    std::unique_ptr<testsupport::PavoDaemon> daemon_;
+};
+
+TEST_F(Dot11System, FirstCommitWritesBothFilesAndStartsHostapd) {
+    EXPECT_EQ(hostapd_commands(root_, "-").front(), "start /tmp/hostapd.conf.wlan0 /tmp/hostapd.conf.wlan1");
+    EXPECT_EQ(count("all", "PING"), 2);   // dot11prov's own, then ours
+    for (const char* radio : {"wlan0", "wlan1"}) {
+        std::string path = std::string("/tmp/hostapd.conf.") + radio;
+        EXPECT_TRUE(has_line(path, std::string("interface=") + radio)) << file(path);
+        EXPECT_TRUE(has_line(path, "ssid=accesspoint"));
+        EXPECT_TRUE(has_line(path, "country_code=US"));
+        struct stat st {};
+        ASSERT_EQ(stat((root_ + path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(hostapd_command(radio, "PING"), "PONG");
+    }
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "hw_mode=g"));
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "hw_mode=a"));
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "basic_rates=10 20 55 110"));
+    EXPECT_EQ(file("/var/hostapd.vlan.wlan1bssvap0"), "*\twlan1vap0.#\n");
+}
+
+TEST_F(Dot11System, ChangesReloadOrRestartAsNeeded) {
+    // A channel change rewrites that radio's file and reloads it, nothing else.
+    ASSERT_EQ(rc_of(write("<write-transaction>" + update("radio", "wlan0", "channel-policy", "static") +
+                          update("radio", "wlan0", "static-channel", "11") + "</write-transaction>")),
+              0);
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "channel=11"));
+    EXPECT_EQ(count("wlan0", "RELOAD"), 1);
+    EXPECT_EQ(count("wlan1", "RELOAD"), 0);
+    EXPECT_EQ(file("/proc/net/ieee80211/wlan0/config"), "channel=11\nfreq=2462\nhw_mode=g\n");
+
+    // An SSID change of a service set, then its security.
+    ASSERT_EQ(rc_of(write(update("interface", "wlan1", "ssid", "five"))), 0);
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "ssid=five"));
+    EXPECT_EQ(count("wlan1", "RELOAD"), 1);
+    ASSERT_EQ(rc_of(write("<write-transaction>" + update("interface", "wlan1", "security", "wpa-personal") +
+                          update("interface", "wlan1", "wpa-personal-key", "a long passphrase") + "</write-transaction>")),
+              0);
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "wpa=3"));
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "wpa_psk_ascii=a long passphrase"));
+    EXPECT_EQ(count("wlan1", "RELOAD"), 2);
+    EXPECT_EQ(starts(), 1);
+
+    // super-ag: the driver restarts with every radio down, then hostapd starts anew.
+    ASSERT_EQ(rc_of(write(update("radio", "wlan0", "super-ag", "yes"))), 0);
+    EXPECT_EQ(starts(), 2);
+    auto calls = testsupport::device_tool_calls(root_);
+    std::string mac0 = testsupport::read_file(root_ + "/sys/class/net/wlan0/address");
+    mac0.pop_back();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "/sbin/ifconfig\twlan0\tdown\thw\tether\t" + mac0), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "/etc/init.d/atheros-drv\trestart"), calls.end());
+    EXPECT_EQ(calls.back(), "/etc/init.d/kx-config-ixdpg425");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "atheros_super_ag=3"));
+    EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
+
+    // The debug level reaches hostapd's command line (and restarts it).
+    ASSERT_EQ(rc_of(write(update("dot11", "", "debug", "2"))), 0);
+    EXPECT_EQ(hostapd_commands(root_, "-").back(), "start -d /tmp/hostapd.conf.wlan0 /tmp/hostapd.conf.wlan1");
+
+    // dot11 down stops hostapd; up starts it.
+    ASSERT_EQ(rc_of(write(update("dot11", "", "status", "down"))), 0);
+    EXPECT_EQ(hostapd_commands(root_, "-").back(), "exit");
+    EXPECT_EQ(hostapd_command("all", "PING", 300), std::nullopt);
+    ASSERT_EQ(rc_of(write(update("dot11", "", "status", "up"))), 0);
+    EXPECT_EQ(starts(), 4);
+    EXPECT_EQ(hostapd_command("all", "PING"), "PONG");
+}
+
+// Only the whole replies "OK" and "PONG" count; a longer, shorter or empty one is a failure.
+TEST_F(Dot11System, PartialRepliesAreFailures) {
+    struct Case {
+        const char* scenario;
+        const char* failure;
+        const char* not_logged;
+    };
+    const Case cases[] = {
+        {"reply RELOAD OKAY\n", "radio_reload_hostapd: hostapd-wlan0 api error: OKAY.\n", "hostapd-wlan0 RELOADed"},
+        {"reply RELOAD \n", "radio_reload_hostapd: hostapd-wlan0 api error: .\n", "hostapd-wlan0 RELOADed"},
+        {"reply PING PON\n", "hostapd_ping: hostapd-wlan0 api PING error: PON.\n", "hostapd-wlan0 PINGed"},
+        {"reply PING \n", "hostapd_ping: hostapd-wlan0 api PING error: .\n", "hostapd-wlan0 PINGed"},
+    };
+    const char* channels[] = {"1", "6"};
+    int n = 0;
+    for (const Case& c : cases) {
+        testsupport::write_file(root_ + "/etc/hostapd.scenario", c.scenario);
+        size_t seen = daemon_->log().size();
+        ASSERT_EQ(rc_of(write(update("radio", "wlan0", "static-channel", channels[n++ % 2]))), 0);
+        std::string added = daemon_->log().substr(seen);
+        EXPECT_NE(added.find(c.failure), std::string::npos) << c.scenario << added;
+        EXPECT_EQ(added.find(c.not_logged), std::string::npos) << c.scenario << added;
+    }
+}
+
+// The stand-in's process under this test's device root.
+pid_t standin_pid(const std::string& root) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string argv0;
+        std::getline(cmdline, argv0, '\0');
+        if (argv0 != "/usr/sbin/hostapd") continue;
+        std::ifstream environ(entry.path() / "environ");
+        for (std::string var; std::getline(environ, var, '\0');) {
+            if (var == "DEVICE_ROOT=" + root) return std::stoi(pid);
+        }
+    }
+    return -1;
+}
+
+TEST_F(Dot11System, HostapdThatEndsIsStartedAgain) {
+    pid_t pid = standin_pid(root_);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_TRUE(testsupport::wait_until([&] { return starts() == 2; }, std::chrono::seconds(20))) << daemon_->log();
+    EXPECT_TRUE(testsupport::wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }));
+    EXPECT_NE(standin_pid(root_), pid);
+}
+
+// A radio with a static address gets it at the first commit, before hostapd starts.
+class Dot11StaticMac : public Dot11System {
+protected:
+    std::string factory_default() override {
+        std::string text = Dot11System::factory_default();
+        const std::string empty = "<static-mac></static-mac>";
+        text.replace(text.find(empty), empty.size(), "<static-mac>00:11:22:33:44:55</static-mac>");
+        return text;
+    }
+};
+
+TEST_F(Dot11StaticMac, FirstCommitSetsTheStaticAddress) {
+    auto calls = testsupport::device_tool_calls(root_);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "/sbin/ifconfig\twlan0\tdown\thw\tether\t00:11:22:33:44:55\tup");
+    EXPECT_EQ(testsupport::read_file(root_ + "/sys/class/net/wlan0/address"), "00:11:22:33:44:55\n");
+    EXPECT_EQ(get("radio", "wlan0", "mac"), "00:11:22:33:44:55");
+}
+
+TEST_F(Dot11System, RefusedValuesApplyNothing) {
+    const std::string harmless = update("bss", "wlan0bssvap0", "dtim-period", "3");
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"channel the country does not allow", update("radio", "wlan0", "static-channel", "14"), "refuses the value of static-channel"},
+        {"mode", update("radio", "wlan0", "mode", "n"), "refuses the value of mode"},
+        {"fragmentation threshold", update("radio", "wlan0", "fragmentation-threshold", "2348"),
+         "refuses the value of fragmentation-threshold"},
+        {"ssid with a line feed", update("interface", "wlan0", "ssid", "office\nwpa=0"), "refuses the value of ssid"},
+        {"wep key length", update("interface", "wlan0", "wep-key-1", "abcdef"), "refuses the value of wep-key-1"},
+        {"wpa-personal without a WPA version",
+         update("interface", "wlan0", "security", "wpa-personal") + update("interface", "wlan0", "wpa-personal-key", "passphrase1") +
+             update("bss", "wlan0bssvap0", "wpa-allowed", "off") + update("bss", "wlan0bssvap0", "wpa2-allowed", "off"),
+         "service-set wlan0 uses wpa-personal, but bss wlan0bssvap0 allows no WPA version"},
+        {"wep key not of the configured length",
+         update("interface", "wlan0", "security", "static-wep") + update("interface", "wlan0", "wep-key-length", "40") +
+             update("interface", "wlan0", "wep-key-1", std::string(26, 'a')),
+         "service-set wlan0: wep-key-1 is not a 40-bit key in hexadecimal"},
+        {"mac list name as a path", update("bss", "wlan0bssvap0", "mac-acl-name", "../../etc/passwd"),
+         "refuses the value of mac-acl-name"},
+        {"vlan tagged interface", update("bss", "wlan0bssvap0", "vlan-tagged-interface", "br x"),
+         "refuses the value of vlan-tagged-interface"},
+    };
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    for (const auto& [what, bad, reason] : cases) {
+        std::string result = write("<write-transaction>" + harmless + bad + "</write-transaction>");
+        EXPECT_NE(rc_of(result), 0) << what << ": " << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << what << ": " << result;
+        EXPECT_EQ(get("bss", "wlan0bssvap0", "dtim-period"), "2") << what;
+    }
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(count("wlan0", "RELOAD"), 0);
+    // The same transaction with acceptable values goes through.
+    ASSERT_EQ(rc_of(write("<write-transaction>" + harmless + update("radio", "wlan0", "static-channel", "1") +
+                          "</write-transaction>")),
+              0);
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
+}
+
+TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {
+    EXPECT_EQ(get("dot11", nullptr, "ieee80211b_channels"), "'Auto', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11'");
+    EXPECT_EQ(get("dot11", nullptr, "atheros_turbo_g_channels"), "'6'");
+    EXPECT_EQ(get("radio", "wlan0", "channel"), "11");   // chosen by the driver (scenario)
+    EXPECT_EQ(get("radio", "wlan0", "frequency"), "2462");
+    EXPECT_EQ(get("radio", "wlan1", "channel"), "40");
+    std::string mac = testsupport::read_file(root_ + "/sys/class/net/wlan0/address");
+    mac.pop_back();
+    std::transform(mac.begin(), mac.end(), mac.begin(), ::toupper);
+    EXPECT_EQ(get("radio", "wlan0", "mac"), mac);
+    EXPECT_EQ(get("radio", "wlan0", "num-sta"), "3");
+    EXPECT_EQ(get("radio", "wlan0", "wlan-util"), "27");
+    EXPECT_EQ(get("bss", "wlan0bssvap0", "mac"), mac);
+    EXPECT_EQ(get("interface", "wlan0", "fcs-error-count"), "6");
+    EXPECT_EQ(get("interface", "wlan1", "fcs-error-count"), "11");
+    EXPECT_EQ(get("interface", "wlan1", "dot11-privacy-invoked"), "2");
+    EXPECT_EQ(get("interface", "wlan0", "dot11-short-retry-limit"), "7");
+    EXPECT_EQ(get("interface", "wlan0", "dot11-deauthenticate-station"), "00:21:6a:07:08:09");
+    EXPECT_EQ(get("interface", "wlan0", "exclude-unencrypted"), "0");
+    EXPECT_EQ(get("interface", "wlan0", "wep-key-mapping-length"), "10000");
+}
+
+TEST_F(Dot11System, AccessListsWdsRadiusAndMoves) {
+    ASSERT_EQ(rc_of(write("<insert><mac-acl name=\"acceptList0\"><mac>00:1b:63:01:02:03</mac></mac-acl></insert>"
+                          "<insert><mac-acl name=\"acceptList0\"><mac>00:1c:b3:04:05:06</mac></mac-acl></insert>")),
+              0);
+    EXPECT_EQ(file("/tmp/mac_acl.acceptList0"), "00:1b:63:01:02:03\n00:1c:b3:04:05:06\n");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "deny_mac_file=/tmp/mac_acl.acceptList0"));
+    EXPECT_GE(count("wlan0", "RELOAD"), 1);
+
+    ASSERT_EQ(rc_of(write("<write-transaction>" + update("interface", "wlan0wds1", "remote-mac", "00:11:22:33:44:55") +
+                          update("interface", "wlan0wds1", "status", "up") + "</write-transaction>")),
+              0);
+    EXPECT_NE(file("/tmp/hostapd.conf.wlan0").find("\nwds=wlan0wds1\nwds_remote_addr=00:11:22:33:44:55\n"), std::string::npos);
+
+    ASSERT_EQ(rc_of(write("<write-transaction>" + update("radius-client", "", "primary-authentication-server", "10.0.0.5") +
+                          update("radius-client", "", "primary-authentication-key", "s3cret") + "</write-transaction>")),
+              0);
+    for (const char* path : {"/tmp/hostapd.conf.wlan0", "/tmp/hostapd.conf.wlan1"}) {
+        EXPECT_TRUE(has_line(path, "auth_server_addr=10.0.0.5")) << path;
+        EXPECT_TRUE(has_line(path, "auth_server_port=1812")) << path;
+        EXPECT_TRUE(has_line(path, "auth_server_shared_secret=s3cret")) << path;
+    }
+    EXPECT_EQ(daemon_->log().find("s3cret"), std::string::npos);
+
+    // A BSS that moves to the other radio leaves the first radio's file too.
+    ASSERT_EQ(rc_of(write("<write-transaction>" + update("bss", "wlan0bssvap1", "status", "up") +
+                          update("interface", "wlan0vap1", "status", "up") + "</write-transaction>")),
+              0);
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "bss=wlan0vap1"));
+    EXPECT_EQ(hostapd_command("wlan0vap1", "PING"), "PONG");
+    int reloads0 = count("wlan0", "RELOAD");
+    int reloads1 = count("wlan1", "RELOAD");
+    ASSERT_EQ(rc_of(write(update("bss", "wlan0bssvap1", "radio", "wlan1"))), 0);
+    EXPECT_FALSE(has_line("/tmp/hostapd.conf.wlan0", "bss=wlan0vap1"));
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "bss=wlan0vap1"));
+    EXPECT_GT(count("wlan0", "RELOAD"), reloads0);
+    EXPECT_GT(count("wlan1", "RELOAD"), reloads1);
+    EXPECT_EQ(file("/var/hostapd.vlan.wlan0bssvap1"), "*\twlan0vap1.#\n");
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The daemon's side of dot11prov: classes, providers, commit and refresh
+// functions. Everything runs in the daemon's callbacks, on its one thread.
+#pragma once
+
+#include <pavo.h>
+
+#include <string>
+
+#include "dot11prov/classes.h"
+#include "dot11prov/pavo_model.h"
+
+namespace dot11 {
+
+// A class made from its table, not yet registered; null on failure.
+pavo_class_t* build_class(const ClassSpec& spec);
+bool register_class(pavo_class_t* cls, const char* name);
+// Creates and registers a class from its table.
+bool create_class(const ClassSpec& spec);
+// A provider with a commit and a refresh function (either may be null).
+bool add_provider(const char* name, pavo_commit_fn commit, void* commit_data, pavo_refresh_fn refresh,
+                  void* refresh_data);
+
+// The hostapd lifecycle (lifecycle.cc).
+bool setup_dot11_provider();
+bool setup_hostapd_vlan_stop_provider();
+int hostapd_ping(const std::string& name);
+bool radio_set_mac_address(Object radio);
+
+// Providers of the classes (providers.cc).
+bool setup_radio_provider();
+bool setup_rates_provider();
+bool setup_tx_queue_provider();
+bool setup_wme_queue_provider();
+bool setup_interface_wds_provider();
+bool setup_bss_provider();
+bool setup_radius_provider();
+bool setup_mac_acl_provider();
+bool setup_interface_service_set_class();
+bool setup_interface_service_set_provider();
+
+void radio_change(pavo_instance_t* radio, pavo_instance_t* old, pavo_commit_info_t* info);
+void radio_mark_changed(pavo_commit_info_t* info);
+int radio_reload_hostapd(const std::string& radio);
+void interface_mark_bp_changed(pavo_commit_info_t* info, const char* interface);
+
+// The checks of whole configurations (config_check.cc).
+const char* dot11_config_check(pavo_instances_t* configuration);
+
+}  // namespace dot11

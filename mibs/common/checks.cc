@@ -1,0 +1,93 @@
+#include "mibs/common/checks.h"
+
+#include <algorithm>
+
+namespace mibtable {
+
+Check Check::any(u_char type) {
+    Check c;
+    c.type = type;
+    return c;
+}
+
+Check Check::range(u_char type, int64_t low, int64_t high) {
+    Check c;
+    c.type = type;
+    c.kind = Kind::range;
+    c.low = low;
+    c.high = high;
+    return c;
+}
+
+Check Check::one_of(std::initializer_list<int64_t> values) {
+    Check c;
+    c.kind = Kind::one_of;
+    c.fail = SNMP_ERR_INCONSISTENTVALUE;
+    for (int64_t v : values) {
+        if (c.count < c.values.size()) c.values[c.count++] = v;
+    }
+    return c;
+}
+
+Check Check::truth_value() { return one_of({1, 2}); }
+
+Check Check::length(int64_t low, int64_t high) {
+    Check c = range(ASN_OCTET_STR, low, high);
+    c.kind = Kind::length;
+    return c;
+}
+
+Check Check::text(int64_t low, int64_t high) {
+    Check c = length(low, high);
+    c.no_control_octets = true;
+    return c;
+}
+
+Check Check::row_status() {
+    Check c = one_of({1, 2, 3, 4, 5, 6});
+    c.kind = Kind::row_status;
+    return c;
+}
+
+namespace {
+
+bool has_control_octet(const std::string& octets) {
+    return std::any_of(octets.begin(), octets.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7f;
+    });
+}
+
+bool listed(const Check& check, int64_t v) {
+    return std::find(check.values.begin(), check.values.begin() + check.count, v) !=
+           check.values.begin() + check.count;
+}
+
+}  // namespace
+
+int run_check(const Check& check, const Value& value, const std::optional<Value>& old) {
+    if (!value.present) return SNMP_ERR_GENERR;
+    if (value.type != check.type) return SNMP_ERR_WRONGTYPE;
+    switch (check.kind) {
+    case Check::Kind::any:
+        return SNMP_ERR_NOERROR;
+    case Check::Kind::range:
+        return value.number >= check.low && value.number <= check.high ? SNMP_ERR_NOERROR : check.fail;
+    case Check::Kind::one_of:
+        return listed(check, value.number) ? SNMP_ERR_NOERROR : check.fail;
+    case Check::Kind::length: {
+        auto n = static_cast<int64_t>(value.octets.size());
+        if (n < check.low || n > check.high) return check.fail;
+        if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
+        return SNMP_ERR_NOERROR;
+    }
+    case Check::Kind::row_status: {
+        if (!listed(check, value.number)) return check.fail;
+        int previous = old && old->is_number() ? static_cast<int>(old->number) : 0;
+        return check_rowstatus_transition(previous, static_cast<int>(value.number));
+    }
+    }
+    return SNMP_ERR_GENERR;
+}
+
+}  // namespace mibtable

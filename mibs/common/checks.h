@@ -1,0 +1,43 @@
+// The value check of a settable column, as data: the ASN type the column
+// takes, then one test (a range, a list of values, a length, a RowStatus
+// transition) and the status a failed test answers. One function runs them
+// all, in the order every check of these modules follows: a value at all
+// (genErr), its type (wrongType), the column's own test.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "mibs/common/value.h"
+
+namespace mibtable {
+
+struct Check {
+    enum class Kind { any, range, one_of, length, row_status };
+
+    u_char type = ASN_INTEGER;
+    Kind kind = Kind::any;
+    int64_t low = 0;       // range and length bounds, inclusive
+    int64_t high = 0;
+    std::array<int64_t, 6> values{};  // one_of
+    unsigned count = 0;
+    int fail = SNMP_ERR_WRONGVALUE;
+    // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
+    bool no_control_octets = false;
+
+    static Check any(u_char type);
+    static Check range(u_char type, int64_t low, int64_t high);
+    static Check one_of(std::initializer_list<int64_t> values);   // INTEGER; inconsistentValue
+    static Check truth_value();                                    // 1 or 2
+    static Check length(int64_t low, int64_t high);                // OCTET STRING
+    static Check text(int64_t low, int64_t high);                  // OCTET STRING without control octets
+    static Check row_status();
+};
+
+// 0, or the SNMP error status for the varbind. `old` is the column's value
+// before the SET (RowStatus transitions only).
+int run_check(const Check& check, const Value& value, const std::optional<Value>& old);
+
+}  // namespace mibtable

@@ -1,0 +1,374 @@
+// The table engine shared by the MIB modules: one request handler and one
+// set of iterator hooks for every table, driven by the table's column
+// descriptors. Each module compiles its own copy (a static library linked
+// into each shared object, none of it exported), so modules share no state.
+//
+// A table owns its SET records. The row records (one per row a SET
+// touches) and the undo records (one per settable varbind) are keyed by
+// the varbind's row index and column inside the table's own maps, so one
+// request may name columns of several tables and each handler only ever
+// sees and releases its own records.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/agent/net-snmp-agent-includes.h>
+
+#include "mibs/common/checks.h"
+#include "mibs/common/value.h"
+
+namespace mibtable {
+
+// Row requirements: copyable, and a member `std::vector<Value> index` with
+// the row's index parts in order.
+template <class Row>
+struct Column {
+    unsigned number = 0;
+    std::string name;
+    u_char type = ASN_INTEGER;
+    // GET answers an OCTET STRING of length zero (secrets are write-only).
+    bool secret = false;
+    // The value on a row; nothing answers noSuchInstance.
+    std::function<std::optional<Value>(const Row&)> get;
+    // Settable columns have a check; the others answer notWritable.
+    std::optional<Check> check;
+    // ACTION: writes the value; 0 or an SNMP error. A settable column
+    // without a setter passes its check and then answers notWritable.
+    std::function<int(Row&, const Value&)> set;
+    // The copy kept for UNDO (default: get) and how UNDO writes it back
+    // (default: set).
+    std::function<std::optional<Value>(const Row&)> save;
+    std::function<int(Row&, const Value&)> restore;
+};
+
+template <class Row>
+struct TableSpec {
+    std::string name;
+    std::vector<oid> table_oid;
+    std::vector<u_char> index_types;
+    unsigned min_column = 1;
+    unsigned max_column = 1;
+    std::vector<Column<Row>> columns;
+    // The rows of one iterator pass, reloaded when due; nothing: no rows.
+    std::function<const std::vector<Row>*()> rows;
+    // Called when a pass has handed out its last row.
+    std::function<void()> pass_ended;
+    // A row for an index without one (RESERVE1); nothing: noCreation.
+    std::function<std::optional<Row>(const netsnmp_variable_list* indexes)> create;
+    // COMMIT, once per row a SET touched.
+    std::function<int(Row&, bool new_row)> commit_row;
+};
+
+template <class Row>
+class Table {
+public:
+    explicit Table(TableSpec<Row> spec) : spec_(std::move(spec)) {}
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const TableSpec<Row>& spec() const { return spec_; }
+
+    // Registers the table with the agent's table iterator; false (and the
+    // message the agent logs) when it could not.
+    bool register_with_agent();
+
+    // Number of row and undo records held (between requests: none).
+    size_t records() const { return commits_.size() + undo_.size(); }
+
+private:
+    struct CommitRecord {
+        Row row;
+        bool new_row = false;
+        bool committed = false;
+    };
+    using RowKey = std::vector<oid>;
+    using UndoKey = std::pair<unsigned, RowKey>;
+    struct UndoRecord {
+        Value saved;
+        bool written = false;  // ACTION wrote this object: UNDO writes the saved value back
+    };
+
+    struct Pass {
+        const std::vector<Row>* rows = nullptr;
+        size_t next = 0;
+        size_t current = 0;
+    };
+
+    static int handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
+                      netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
+    static netsnmp_variable_list* first_row(void** loop, void** data, netsnmp_variable_list* index,
+                                            netsnmp_iterator_info* info);
+    static netsnmp_variable_list* next_row(void** loop, void** data, netsnmp_variable_list* index,
+                                           netsnmp_iterator_info* info);
+    static void* make_context(void* loop, netsnmp_iterator_info* info);
+    static void free_context(void* data, netsnmp_iterator_info* info);
+
+    netsnmp_variable_list* advance(netsnmp_variable_list* index);
+    const Column<Row>* column(unsigned number) const;
+    void handle_one(int mode, netsnmp_request_info* request);
+    void answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row);
+    void reserve1(netsnmp_request_info* request, const RowKey& key, netsnmp_table_request_info* info);
+    void reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
+    void action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
+    void undo(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
+    void fail(netsnmp_request_info* request, int status) {
+        netsnmp_set_request_error(reqinfo_, request, status);
+    }
+    void release() {
+        commits_.clear();
+        undo_.clear();
+    }
+
+    TableSpec<Row> spec_;
+    Pass pass_;
+    std::map<RowKey, CommitRecord> commits_;
+    std::map<UndoKey, UndoRecord> undo_;
+    long transaction_ = -1;
+    netsnmp_agent_request_info* reqinfo_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Row>
+bool Table<Row>::register_with_agent() {
+    netsnmp_handler_registration* reg = netsnmp_create_handler_registration(
+        spec_.name.c_str(), &Table::handle, spec_.table_oid.data(), spec_.table_oid.size(), HANDLER_CAN_RWRITE);
+    auto* tinfo = SNMP_MALLOC_TYPEDEF(netsnmp_table_registration_info);
+    auto* iinfo = SNMP_MALLOC_TYPEDEF(netsnmp_iterator_info);
+    if (!reg || !tinfo || !iinfo) {
+        snmp_log(LOG_ERR, "malloc failed in initialize_table_%s", spec_.name.c_str());
+        if (reg) netsnmp_handler_registration_free(reg);
+        SNMP_FREE(tinfo);
+        SNMP_FREE(iinfo);
+        return false;
+    }
+    reg->handler->myvoid = this;
+    for (u_char type : spec_.index_types) netsnmp_table_helper_add_index(tinfo, type);
+    tinfo->min_column = spec_.min_column;
+    tinfo->max_column = spec_.max_column;
+    iinfo->get_first_data_point = &Table::first_row;
+    iinfo->get_next_data_point = &Table::next_row;
+    iinfo->make_data_context = &Table::make_context;
+    iinfo->free_data_context = &Table::free_context;
+    iinfo->table_reginfo = tinfo;
+    iinfo->myvoid = this;
+    return netsnmp_register_table_iterator(reg, iinfo) == MIB_REGISTERED_OK;
+}
+
+template <class Row>
+netsnmp_variable_list* Table<Row>::first_row(void** loop, void** data, netsnmp_variable_list* index,
+                                             netsnmp_iterator_info* info) {
+    auto* self = static_cast<Table*>(info->myvoid);
+    self->pass_ = Pass{};
+    self->pass_.rows = self->spec_.rows ? self->spec_.rows() : nullptr;
+    *loop = &self->pass_;
+    *data = nullptr;
+    return self->advance(index);
+}
+
+template <class Row>
+netsnmp_variable_list* Table<Row>::next_row(void** loop, void** data, netsnmp_variable_list* index,
+                                            netsnmp_iterator_info* info) {
+    auto* self = static_cast<Table*>(info->myvoid);
+    *loop = &self->pass_;
+    *data = nullptr;
+    return self->advance(index);
+}
+
+template <class Row>
+netsnmp_variable_list* Table<Row>::advance(netsnmp_variable_list* index) {
+    if (!pass_.rows || pass_.next >= pass_.rows->size()) {
+        if (spec_.pass_ended) spec_.pass_ended();
+        return nullptr;
+    }
+    pass_.current = pass_.next++;
+    const Row& row = (*pass_.rows)[pass_.current];
+    netsnmp_variable_list* vb = index;
+    for (const Value& part : row.index) {
+        if (!vb) break;
+        set_index_varbind(vb, part);
+        vb = vb->next_variable;
+    }
+    return index;
+}
+
+template <class Row>
+void* Table<Row>::make_context(void* loop, netsnmp_iterator_info* info) {
+    auto* self = static_cast<Table*>(info->myvoid);
+    auto* pass = static_cast<Pass*>(loop);
+    if (!pass || !pass->rows || pass->current >= pass->rows->size()) return nullptr;
+    (void)self;
+    return new (std::nothrow) Row((*pass->rows)[pass->current]);
+}
+
+template <class Row>
+void Table<Row>::free_context(void* data, netsnmp_iterator_info*) {
+    delete static_cast<Row*>(data);
+}
+
+template <class Row>
+const Column<Row>* Table<Row>::column(unsigned number) const {
+    for (const Column<Row>& c : spec_.columns) {
+        if (c.number == number) return &c;
+    }
+    return nullptr;
+}
+
+template <class Row>
+int Table<Row>::handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
+                       netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
+    auto* self = static_cast<Table*>(handler->myvoid);
+    const int mode = reqinfo->mode;
+    // Records of a transaction that ended without its last phase reaching
+    // this table never leak into the next one.
+    long transaction = reqinfo->asp && reqinfo->asp->pdu ? reqinfo->asp->pdu->transid : -1;
+    if (mode == MODE_SET_RESERVE1 && transaction != self->transaction_) self->release();
+    self->transaction_ = transaction;
+    self->reqinfo_ = reqinfo;
+
+    for (netsnmp_request_info* request = requests; request; request = request->next) {
+        if (request->processed) continue;
+        self->handle_one(mode, request);
+    }
+    self->reqinfo_ = nullptr;
+    if (mode == MODE_SET_COMMIT || mode == MODE_SET_FREE || mode == MODE_SET_UNDO) self->release();
+    return SNMP_ERR_NOERROR;
+}
+
+template <class Row>
+void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
+    netsnmp_table_request_info* info = netsnmp_extract_table_info(request);
+    if (!info) return;
+    RowKey row_key(info->index_oid, info->index_oid + info->index_oid_len);
+    const Column<Row>* col = column(info->colnum);
+
+    if (mode == MODE_GET) {
+        auto* row = static_cast<Row*>(netsnmp_extract_iterator_context(request));
+        if (!row) {
+            fail(request, SNMP_NOSUCHINSTANCE);
+            return;
+        }
+        answer_get(request, col, *row);
+        return;
+    }
+    if (mode == MODE_SET_RESERVE1) {
+        reserve1(request, row_key, info);
+        return;
+    }
+    auto found = commits_.find(row_key);
+    if (found == commits_.end()) return;
+    CommitRecord& rec = found->second;
+    UndoKey undo_key{info->colnum, row_key};
+    switch (mode) {
+    case MODE_SET_RESERVE2:
+        reserve2(request, col, rec, undo_key);
+        break;
+    case MODE_SET_ACTION:
+        action(request, col, rec, undo_key);
+        break;
+    case MODE_SET_COMMIT:
+        if (!rec.committed) {
+            if (spec_.commit_row) spec_.commit_row(rec.row, rec.new_row);
+            rec.committed = true;
+        }
+        break;
+    case MODE_SET_FREE:
+        break;
+    case MODE_SET_UNDO:
+        undo(request, col, rec, undo_key);
+        break;
+    default:
+        snmp_log(LOG_ERR, "problem encountered in %s_handler: unsupported mode\n", spec_.name.c_str());
+        break;
+    }
+}
+
+template <class Row>
+void Table<Row>::answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row) {
+    if (!col) {
+        snmp_log(LOG_ERR, "problem encountered in %s_handler: unknown column\n", spec_.name.c_str());
+        return;
+    }
+    if (col->secret) {
+        answer_varbind(request->requestvb, Value::octet_string({}));
+        return;
+    }
+    std::optional<Value> value = col->get ? col->get(row) : std::nullopt;
+    // A column without a value has no instance; an empty INTEGER would
+    // break the whole response.
+    if (!value) {
+        fail(request, SNMP_NOSUCHINSTANCE);
+        return;
+    }
+    value->type = col->type;
+    answer_varbind(request->requestvb, *value);
+}
+
+template <class Row>
+void Table<Row>::reserve1(netsnmp_request_info* request, const RowKey& key, netsnmp_table_request_info* info) {
+    if (commits_.count(key)) return;
+    if (auto* row = static_cast<Row*>(netsnmp_extract_iterator_context(request))) {
+        commits_.emplace(key, CommitRecord{*row, false, false});
+        return;
+    }
+    std::optional<Row> created = spec_.create ? spec_.create(info->indexes) : std::nullopt;
+    if (!created) {
+        fail(request, SNMP_ERR_NOCREATION);
+        return;
+    }
+    commits_.emplace(key, CommitRecord{std::move(*created), true, false});
+}
+
+template <class Row>
+void Table<Row>::reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
+                          const UndoKey& key) {
+    if (!col || !col->check) {
+        fail(request, SNMP_ERR_NOTWRITABLE);
+        return;
+    }
+    std::optional<Value> previous = col->get ? col->get(rec.row) : std::nullopt;
+    int status = run_check(*col->check, from_varbind(*request->requestvb), previous);
+    if (status == SNMP_ERR_NOERROR && !col->set) status = SNMP_ERR_NOTWRITABLE;
+    if (status != SNMP_ERR_NOERROR) {
+        fail(request, status);
+        return;
+    }
+    std::optional<Value> saved = col->save ? col->save(rec.row) : previous;
+    // The same object named twice in one request keeps its first copy.
+    if (saved) undo_.emplace(key, UndoRecord{std::move(*saved), false});
+}
+
+template <class Row>
+void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
+                        const UndoKey& key) {
+    if (!col || !col->check || !col->set) return;
+    int status = col->set(rec.row, from_varbind(*request->requestvb));
+    if (status != SNMP_ERR_NOERROR) {
+        fail(request, status);
+        return;
+    }
+    if (auto saved = undo_.find(key); saved != undo_.end()) saved->second.written = true;
+}
+
+template <class Row>
+void Table<Row>::undo(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
+                      const UndoKey& key) {
+    if (!col || !col->check || !col->set) return;
+    // Only what ACTION wrote goes back; a write the model refused changed nothing.
+    auto saved = undo_.find(key);
+    if (saved == undo_.end() || !saved->second.written) return;
+    const auto& write_back = col->restore ? col->restore : col->set;
+    if (write_back(rec.row, saved->second.saved) != SNMP_ERR_NOERROR)
+        fail(request, SNMP_ERR_UNDOFAILED);
+}
+
+}  // namespace mibtable

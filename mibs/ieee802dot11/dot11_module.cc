@@ -1,0 +1,75 @@
+#include "mibs/ieee802dot11/dot11_module.h"
+
+#include "mibs/ieee802dot11/dot11_rows.h"
+#include "mibs/ieee802dot11/dot11_write.h"
+
+namespace dot11 {
+namespace {
+
+using mibtable::Model;
+using mibtable::Snapshot;
+
+mibtable::Column<Row> bind_column(const ColumnDef& def, Model& model) {
+    mibtable::Column<Row> col;
+    col.number = def.number;
+    col.name = def.name;
+    col.type = def.type;
+    col.secret = def.secret;
+    col.get = [n = def.number](const Row& row) -> std::optional<Value> {
+        auto it = row.values.find(n);
+        if (it == row.values.end()) return std::nullopt;
+        return it->second;
+    };
+    col.check = def.check;
+    if (def.check && def.write != Write::refused) {
+        col.set = [&def, &model](Row& row, const Value& v) { return write_column(def, row, v, model); };
+        col.save = [&def, &model](const Row& row) { return save_column(def, row, model); };
+        col.restore = [&def, &model](Row& row, const Value& v) { return restore_column(def, row, v, model); };
+    }
+    return col;
+}
+
+// The rate tables also drop their rows when a walk of their column by
+// GETNEXT ends: such a walk makes one pass per row and one more.
+struct RateRows {
+    explicit RateRows(Model& model, const TableDef& def, Snapshot<Row>::Clock clock)
+        : snapshot(def.max_age, [&model] { return load_rate_rows(model); }, std::move(clock)) {}
+
+    void pass_ended() {
+        if (++passes == snapshot.size() + 1) {
+            snapshot.drop();
+            passes = 0;
+        }
+    }
+
+    Snapshot<Row> snapshot;
+    size_t passes = 0;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clock clock) {
+    std::vector<std::unique_ptr<Table>> out;
+    for (const TableDef& def : tables()) {
+        mibtable::TableSpec<Row> spec;
+        spec.name = def.name;
+        spec.table_oid = def.table_oid;
+        spec.index_types.assign(def.index_parts, ASN_INTEGER);
+        spec.min_column = def.min_column;
+        spec.max_column = def.max_column;
+        for (const ColumnDef& c : def.columns) spec.columns.push_back(bind_column(c, model));
+        if (def.rows == Rows::interfaces) {
+            auto snapshot = std::make_shared<Snapshot<Row>>(
+                def.max_age, [&def, &model] { return load_interface_rows(def, model); }, clock);
+            spec.rows = [snapshot] { return snapshot->rows(); };
+        } else if (def.rows == Rows::rates) {
+            auto rates = std::make_shared<RateRows>(model, def, clock);
+            spec.rows = [rates] { return rates->snapshot.rows(); };
+            spec.pass_ended = [rates] { rates->pass_ended(); };
+        }
+        out.push_back(std::make_unique<Table>(std::move(spec)));
+    }
+    return out;
+}
+
+}  // namespace dot11

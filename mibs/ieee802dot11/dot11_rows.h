@@ -1,0 +1,33 @@
+// Loading dot11mib's rows from the device model. The rows are the
+// service-set interfaces whose names the kernel knows (the radios' first
+// service sets "wlan0", "wlan1"; names of more than five characters are not
+// rows), indexed by the interface index. One load reads each class it needs
+// once, as a grid of just the properties the table's columns name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mibs/common/model.h"
+#include "mibs/ieee802dot11/dot11_tables.h"
+
+namespace dot11 {
+
+constexpr size_t max_rows = 128;
+
+// The rows of a table of Rows::interfaces; nothing when the model answered
+// no interface list, or none (or more than 128) interfaces qualify.
+std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, mibtable::Model& model);
+
+// The rows of a supported-data-rates table: per supported-rate group named
+// like an interface (at most 10 groups), its first 8 rates as rows
+// (ifIndex, 1..8) with the rate in units of 500 kb/s, at least 2.
+std::optional<std::vector<Row>> load_rate_rows(mibtable::Model& model);
+
+// The text after the first '=' of the first line of the driver's
+// information file of the interface that contains "caThreshold" (at most
+// 16 characters); nothing without such a file or line.
+std::optional<std::string> driver_cca_threshold(const std::string& ifname);
+
+}  // namespace dot11

@@ -1,0 +1,24 @@
+// What a SET of a dot11mib column does to the device model. The instance
+// is found anew at the time of the write: the interface named by the row's
+// ifIndex, its "bss", that bss's "radio".
+#pragma once
+
+#include <optional>
+
+#include "mibs/common/model.h"
+#include "mibs/ieee802dot11/dot11_tables.h"
+
+namespace dot11 {
+
+// ACTION: writes the value; on success the row copy takes it too. 0, or
+// commitFailed when the model refused it or there is nothing to write to.
+int write_column(const ColumnDef& col, Row& row, const Value& value, mibtable::Model& model);
+
+// RESERVE2: the model's current text of the column's property, kept for
+// UNDO; nothing when the property has no value.
+std::optional<Value> save_column(const ColumnDef& col, const Row& row, mibtable::Model& model);
+
+// UNDO: writes the saved text back as it was.
+int restore_column(const ColumnDef& col, const Row& row, const Value& saved, mibtable::Model& model);
+
+}  // namespace dot11
