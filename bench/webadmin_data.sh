@@ -22,9 +22,13 @@ cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
 mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tmp"
 cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/"
 radio_plugin="$build/dot11prov/dot11prov.so"
-[ -f "$radio_plugin" ] || radio_plugin="$build/platform/pavo/tests/test_plugin.so"
+if [ -f "$radio_plugin" ]; then
+  cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
+else
+  radio_plugin="$build/platform/pavo/tests/test_plugin.so"
+fi
 DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 0 -p "$build/platform/baseprov/baseprov.so" \
-  -p "$radio_plugin" --log "$work/pavo.log" &
+  -p "$radio_plugin" --log "$work/pavo.log" 2>>"$work/pavo.log" &
 pid=$!
 n=0
 until [ -S "$root/var/run/pavo.socket" ]; do
