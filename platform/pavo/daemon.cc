@@ -115,44 +115,49 @@ bool start_model() {
     return true;
 }
 
-void save_running_config() {
+bool save_running_config(std::string* error) {
     Daemon& d = daemon();
     if (d.reset_pending) {
         log(0, "factory reset pending: the running configuration is not saved\n");
-        return;
+        return true;
     }
-    std::string error;
-    if (!save_config(*d.running, device::path(d.settings.startup), &error))
-        log(0, "saving the running configuration failed: %s\n", error.c_str());
-    else
-        log(1, "running configuration saved\n");
+    if (!save_config(*d.running, device::path(d.settings.startup), error)) {
+        log(0, "saving the running configuration failed: %s\n", error->c_str());
+        *error = "saving the running configuration failed: " + *error;
+        return false;
+    }
+    log(1, "running configuration saved\n");
+    return true;
 }
 
-void request_factory_reset() {
+bool request_factory_reset(std::string* error) {
     Daemon& d = daemon();
     const std::string marker = device::path(d.settings.reset_marker);
     int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
+        *error = std::string("cannot record the factory reset: ") + std::strerror(errno);
         log(0, "cannot record the factory reset in %s: %s\n", marker.c_str(), std::strerror(errno));
-        return;
+        return false;
     }
     fsync(fd);
     close(fd);
     d.reset_pending = true;
     log(0, "factory reset requested: the factory default configuration applies at the next start\n");
+    return true;
 }
 
-void record_reboot() {
+bool record_reboot(std::string* error) {
     Daemon& d = daemon();
     log(0, "reboot requested (not carried out: this is a stand-in of the device)\n");
     const std::string record = device::path(d.settings.reboot_record);
     FILE* f = std::fopen(record.c_str(), "a");
     if (!f) {
+        *error = std::string("cannot record the reboot request: ") + std::strerror(errno);
         log(0, "cannot record the reboot request in %s: %s\n", record.c_str(), std::strerror(errno));
-        return;
+        return false;
     }
     std::fprintf(f, "reboot requested at %ld\n", static_cast<long>(std::time(nullptr)));
-    std::fclose(f);
+    return std::fclose(f) == 0;
 }
 
 }  // namespace pavo

@@ -82,8 +82,9 @@ bool start_model();
 // running configuration, "default" requests a factory reset at the next
 // start (and suspends saving until then); system.reboot = "yes" records a
 // reboot request (this stand-in never reboots the host).
-void save_running_config();
-void request_factory_reset();
-void record_reboot();
+// The daemon's own actions; each returns false with the reason in *error.
+bool save_running_config(std::string* error);
+bool request_factory_reset(std::string* error);
+bool record_reboot(std::string* error);
 
 }  // namespace pavo

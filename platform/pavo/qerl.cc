@@ -256,7 +256,14 @@ public:
             if (const char* why = check(working_.get())) refuse(kBadValue, "the configuration is refused: " + std::string(why));
         }
         commit(std::move(working_), std::move(writes));
-        for (const auto& [property, value] : actions) daemon_action(property, value);
+        // The writes are committed whatever follows; a failed action is still
+        // answered as a failure so no caller takes an unsaved change as saved.
+        std::string failures;
+        for (const auto& [property, value] : actions) {
+            std::string error;
+            if (!daemon_action(property, value, &error)) failures += (failures.empty() ? "" : "; ") + error;
+        }
+        if (!failures.empty()) refuse(kActionFailed, failures);
     }
 
     std::string result() const {
@@ -481,7 +488,7 @@ private:
         writes_.push_back({i->id, p->name, value});
     }
 
-    void daemon_action(const std::string& property, const std::string& value);
+    static bool daemon_action(const std::string& property, const std::string& value, std::string* error);
 
     Daemon& d_;
     std::unique_ptr<Config> working_;
@@ -490,10 +497,11 @@ private:
     std::string dataset_;
 };
 
-void Evaluation::daemon_action(const std::string& property, const std::string& value) {
-    if (property == "startup" && value == "running") save_running_config();
-    else if (property == "startup" && value == "default") request_factory_reset();
-    else if (property == "reboot" && value == "yes") record_reboot();
+bool Evaluation::daemon_action(const std::string& property, const std::string& value, std::string* error) {
+    if (property == "startup" && value == "running") return save_running_config(error);
+    if (property == "startup" && value == "default") return request_factory_reset(error);
+    if (property == "reboot" && value == "yes") return record_reboot(error);
+    return true;
 }
 
 struct DocFree {

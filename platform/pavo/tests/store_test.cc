@@ -35,6 +35,17 @@ TEST_F(StoreTest, SavedConfigurationSurvivesARestart) {
     EXPECT_NE(file.find("<radio name=\"wlan0\">"), std::string::npos);
 }
 
+TEST_F(StoreTest, AFailedSaveIsAnsweredAsAFailure) {
+    // A directory where the startup file goes makes the final rename fail.
+    testsupport::make_dirs(root() + "/etc/pavo/startup-config.xml/blocked");
+    std::string result = q("<write-transaction><update><host><id>kept</id></host></update>"
+                           "<update><config><startup>running</startup></config></update></write-transaction>");
+    EXPECT_EQ(rc_of(result), 7) << result;
+    EXPECT_NE(result.find("saving the running configuration failed"), std::string::npos) << result;
+    // The write itself was committed; only the save is reported as failed.
+    EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "kept");
+}
+
 TEST_F(StoreTest, ClassesWithoutPlugInAreKeptAside) {
     daemon_->stop();
     std::string factory = kFactory;
