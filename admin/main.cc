@@ -1,19 +1,6 @@
-// webadmin: one process per HTTP request. Start-up configures the
-// framework, registers what the application contributes, and hands the
-// request to the controller.
-#include "framework/model_services.h"
-#include "framework/ui.h"
-
-namespace {
-
-kx_err* admin_setup() {
-    if (kx_err* err = ui_init("admin-config.hdf")) return err;
-    if (kx_err* err = data_register_service("config", apconfig_service)) return err;
-    if (kx_err* err = data_register_service("device", ap_service)) return err;
-    return ui_process_request();
-}
-
-}  // namespace
+// webadmin: one process per HTTP request. Nothing is printed for an error
+// that ends start-up; a request that ended in error exits with status 1.
+#include "admin/admin_cgi.h"
 
 int main() {
     kx_err* err = admin_setup();

@@ -129,7 +129,12 @@ extern "C" {
 
 kx_err* controller_exec_data_paths(controller_request* request) {
     for (action* a = request->actions; a; a = a->next) {
-        if (request->data_changed) kx::list_errors(request->page, data_send_sync());
+        if (request->data_changed) {
+            kx::list_errors(request->page, data_send_sync());
+            // Synced: the controller's own sync would only save again (or
+            // list a refused commit twice). Later writes mark it anew.
+            request->data_changed = 0;
+        }
         _exec_data_paths(a->data, request->page, true);
     }
     return nullptr;

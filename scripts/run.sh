@@ -1,11 +1,26 @@
 #!/bin/sh
 # `make run`: the whole system on loopback, in the foreground; Ctrl-C stops it.
-# State lives under ./run/ (the device root is ./run/root). Each service has
-# a start function that records its pid; one cleanup stops them all.
+# State lives under ./run/ (the device root is ./run/root); a second start
+# keeps it, so the saved configuration applies again. Each service has a
+# start function that records its pid; one cleanup stops them all.
+#
+#   scripts/run.sh [build dir]
+#
+# Tests lay out and start the same system elsewhere through the environment:
+#   RUN_DIR          state directory (default ./run)
+#   RUN_HTTP_PORT    webadmin's port on 127.0.0.1 (default 8080)
+#   RUN_SNMP_PORT    snmpd's udp port on 127.0.0.1 (default 1161)
+#   RUN_FOREIGN_ENV  "NAME=value" words for the programs not built here
+#                    (lighttpd, snmpd), such as a sanitizer runtime to preload
 set -eu
 build="$(cd "${1:-build}" && pwd)"
 top="$(cd "$(dirname "$0")/.." && pwd)"
-state="$top/run"
+state="${RUN_DIR:-$top/run}"
+mkdir -p "$state"
+state="$(cd "$state" && pwd)"
+http_port="${RUN_HTTP_PORT:-8080}"
+snmp_port="${RUN_SNMP_PORT:-1161}"
+foreign_env="${RUN_FOREIGN_ENV:-}"
 root="$state/root"
 www="$state/www"
 pids=""
@@ -16,13 +31,20 @@ cleanup() {
   trap - INT TERM EXIT
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  rm -f "$state/pids"
   log "stopped"
 }
 
-# started NAME PID: remembers a service for the cleanup.
-started() { pids="$pids $2"; log "$1 started (pid $2)"; }
+# started NAME PID: remembers a service for the cleanup, and in
+# $state/pids for whoever must stop what this script could not.
+started() {
+  pids="$pids $2"
+  echo "$1 $2" >> "$state/pids"
+  log "$1 started (pid $2)"
+}
 
 lay_state() {
+  rm -f "$state/pids"
   mkdir -p "$root/tmp" "$root/var" "$root/etc" "$state/lighttpd"
   # webadmin's document root: its configuration and pages, and the program.
   rm -rf "$www"
@@ -35,7 +57,7 @@ lay_state() {
 
 # The device-model daemon with its plug-ins, and the device's tools under
 # /tovabin of the device root. The factory default applies until a save
-# writes ./run/root/etc/pavo/startup-config.xml.
+# writes $root/etc/pavo/startup-config.xml.
 start_pavo() {
   mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tovabin" "$root/usr/bin"
   cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/factory-default.xml"
@@ -51,47 +73,59 @@ start_pavo() {
   n=0
   until [ -S "$root/var/run/pavo.socket" ]; do
     n=$((n + 1))
-    if [ $n -gt 100 ] || ! kill -0 "$pavo_pid" 2>/dev/null; then log "pavo did not start; see $state/pavo.log"; exit 1; fi
+    if [ $n -gt 200 ] || ! kill -0 "$pavo_pid" 2>/dev/null; then log "pavo did not start; see $state/pavo.log"; exit 1; fi
     sleep 0.1
   done
 }
 
+# lighttpd runs webadmin as CGI with the device root (and the sanitizer
+# settings of a test, so its reports land where the test's do).
 start_lighttpd() {
   conf="$state/lighttpd/lighttpd.conf"
+  cgi_env="\"DEVICE_ROOT\" => \"$root\""
+  for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    eval "value=\${$name:-}"
+    [ -z "$value" ] || cgi_env="$cgi_env, \"$name\" => \"$value\""
+  done
   cat > "$conf" <<CONF
 server.modules = ( "mod_access", "mod_setenv", "mod_cgi" )
 server.document-root = "$www"
 server.bind = "127.0.0.1"
-server.port = 8080
+server.port = $http_port
 server.errorlog = "$state/lighttpd/error.log"
 server.upload-dirs = ( "$state/lighttpd" )
+server.max-request-size = 65536
 index-file.names = ( "index.html" )
 mimetype.assign = ( ".html" => "text/html", ".css" => "text/css", ".js" => "text/javascript" )
 url.access-deny = ( ".hdf", ".cs", ".so" )
 cgi.assign = ( "/webadmin" => "" )
-setenv.add-environment = ( "DEVICE_ROOT" => "$root" )
+setenv.add-environment = ( $cgi_env )
 CONF
-  /usr/sbin/lighttpd -D -f "$conf" &
+  # shellcheck disable=SC2086
+  env $foreign_env /usr/sbin/lighttpd -D -f "$conf" &
   started lighttpd $!
 }
 
 # snmpd with the MIB modules (start_snmpd).
 . "$top/scripts/snmpd-run.sh"
 
-trap cleanup INT TERM EXIT
+trap cleanup EXIT
+trap 'cleanup; exit 0' INT TERM
 lay_state
 lay_wireless "$top" "$build" "$root"
 start_pavo
 start_lighttpd
-start_snmpd "$build" "$state" "$root"
+start_snmpd "$build" "$state" "$root" "$snmp_port" "$foreign_env"
 started snmpd "$SNMPD_PID"
-log "webadmin:     http://127.0.0.1:8080/ (http://127.0.0.1:8080/webadmin?action=home)"
+log "webadmin:     http://127.0.0.1:$http_port/ (radio page: http://127.0.0.1:$http_port/webadmin?action=radio)"
 log "device root:  $root"
 log "web server log: $state/lighttpd/error.log"
-log "hostapd stand-in: commands in $root/var/log/hostapd.commands, scenario $root/etc/hostapd.scenario"
-log "device model: $root/var/run/pavo.socket (log $state/pavo.log; try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><system/></select>')"
-log "snmp:         udp 127.0.0.1:1161, communities public (read) and private (write) (log $state/snmp/snmpd.log)"
-log "Ctrl-C stops everything"
+log "hostapd stand-in: commands in $root/var/log/hostapd.commands, files $root/tmp/hostapd.conf.*, scenario $root/etc/hostapd.scenario"
+log "device model: $root/var/run/pavo.socket (log $state/pavo.log, saved configuration $root/etc/pavo/startup-config.xml;"
+log "              try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><radio/></select>')"
+log "snmp:         udp 127.0.0.1:$snmp_port, communities public (read) and private (write) (log $state/snmp/snmpd.log;"
+log "              try snmpwalk -v2c -c public 127.0.0.1:$snmp_port .1.2.840.10036)"
+log "ready; Ctrl-C stops everything"
 # Wait until a service ends or Ctrl-C; then the trap stops the rest.
 while :; do
   for pid in $pids; do

@@ -1,15 +1,16 @@
 # Sourced by scripts/run.sh: Debian's snmpd with the project's MIB modules
-# on udp 127.0.0.1:1161. "public" reads and "private" reads and writes,
+# on udp 127.0.0.1:1161 (or the port given). "public" reads and "private" reads and writes,
 # both from 127.0.0.1 only; writes reach only the modules' own subtrees, so
 # no manager can load a library through the agent's module table.
 #
-#   start_snmpd <build dir> <state dir> <device root>   (sets SNMPD_PID)
+#   start_snmpd <build dir> <state dir> <device root> [port] [env words]
+#   (sets SNMPD_PID; the env words go to snmpd's environment)
 
 start_snmpd() {
-    snmp_build=$1 snmp_state=$2/snmp snmp_root=$3
+    snmp_build=$1 snmp_state=$2/snmp snmp_root=$3 snmp_port=${4:-1161} snmp_env=${5:-}
     mkdir -p "$snmp_state/persist"
     {
-        echo "agentaddress udp:127.0.0.1:1161"
+        echo "agentaddress udp:127.0.0.1:$snmp_port"
         echo "com2sec readonly 127.0.0.1 public"
         echo "com2sec readwrite 127.0.0.1 private"
         for v in v1 v2c; do
@@ -30,7 +31,8 @@ MODULES
         echo "access readers \"\" any noauth exact all none none"
         echo "access writers \"\" any noauth exact all writable none"
     } > "$snmp_state/snmpd.conf"
-    SNMP_PERSISTENT_DIR="$snmp_state/persist" DEVICE_ROOT="$snmp_root" MIBS= \
+    # shellcheck disable=SC2086
+    env $snmp_env SNMP_PERSISTENT_DIR="$snmp_state/persist" DEVICE_ROOT="$snmp_root" MIBS= \
         /usr/sbin/snmpd -f -C -c "$snmp_state/snmpd.conf" -Lf "$snmp_state/snmpd.log" &
     SNMPD_PID=$!
 }

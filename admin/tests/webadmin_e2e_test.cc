@@ -87,10 +87,11 @@ TEST_F(WebadminUnderLighttpd, ServesTheHomePageMergedIntoItsFrame) {
     ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
     EXPECT_EQ(r.headers["content-type"], "text/html; charset=UTF-8");
     // The frame's navigation and the page's own heading, in one body.
-    EXPECT_NE(r.body.find("<div class='nav'><a href=\"webadmin?action=home\">Home</a>"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("<li><a href=\"webadmin?action=home\" aria-current=\"page\">Home</a></li>"), std::string::npos)
+        << r.body;
     EXPECT_NE(r.body.find("<h1>Access point administration</h1>"), std::string::npos);
     EXPECT_NE(r.body.find("<p>Current page: home</p>"), std::string::npos);
-    EXPECT_NE(r.body.find("<body class='home' class='frame'>"), std::string::npos);
+    EXPECT_NE(r.body.find("<body class='home'>"), std::string::npos);
     EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
 }
 

@@ -41,12 +41,12 @@ protected:
         symlink(TEST_PLUGIN, (www_ + "/ui/plugins/kx_test_model.so").c_str());
         write_file(www_ + "/ui/actions/test.hdf",
                    "actions {\n"
-                   "  radio {\n    data = device.radio device.interface\n"
-                   "    targets.radio = templates/radio.cs\n  }\n"
+                   "  radios {\n    data = device.radio device.interface\n"
+                   "    targets.radios = templates/radios.cs\n  }\n"
                    "  model {\n    handlers = kx_test_model\n    data = device.radio\n"
                    "    targets.model = templates/model.cs\n  }\n"
                    "}\n");
-        write_file(www_ + "/ui/templates/radio.cs",
+        write_file(www_ + "/ui/templates/radios.cs",
                    "<?TEMPLATE parent: templates/frame.cs ?>\n<html><body class='radio'>\n"
                    "<p id='first'>[<?cs var:device.radio.name ?> channel <?cs var:device.radio.channel ?>]</p>\n"
                    "<ul><?cs each:r = device.radio_s ?><li><?cs var:r.name ?>=<?cs var:r.channel ?></li><?cs /each ?></ul>\n"
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(WebadminWithModel, PageShowsTheRadiosOfTheModel) {
-    HttpResponse r = get("/webadmin?action=radio");
+    HttpResponse r = get("/webadmin?action=radios");
     ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
     EXPECT_NE(r.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << r.body;
     EXPECT_NE(r.body.find("<li>wlan0=6</li><li>wlan1=36</li>"), std::string::npos);
@@ -109,7 +109,7 @@ TEST_F(WebadminWithModel, PageShowsTheRadiosOfTheModel) {
 }
 
 TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
-    HttpResponse r = post({{"action", "radio"}, {"update.device.radio[wlan0].channel", "11"}});
+    HttpResponse r = post({{"action", "radios"}, {"update.device.radio[wlan0].channel", "11"}});
     ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
     EXPECT_NE(r.body.find("<p id='first'>[wlan0 channel 11]</p>"), std::string::npos) << r.body;
     std::vector<std::string> sent = tap_->requests();

@@ -31,9 +31,15 @@ std::vector<std::string>& device_reads() {
     return reads;
 }
 
-// The device service, with its reads noted.
+int& device_syncs() {
+    static int syncs = 0;
+    return syncs;
+}
+
+// The device service, with its reads and syncs noted.
 kx_err* noting_device(const char* command, const char* path, HDF** hdf) {
     if (!command) device_reads().push_back(path ? path : "(null)");
+    if (command && std::strcmp(command, "send") == 0 && path && std::strcmp(path, "sync") == 0) ++device_syncs();
     return ap_service(command, path, hdf);
 }
 
@@ -75,6 +81,7 @@ protected:
         daemon_ = std::make_unique<kxtest::ModelDaemon>(root_.path());
         kx::framework_reset();
         device_reads().clear();
+        device_syncs() = 0;
         write_file(ui() + "/page.cs",
                    "<html><body>"
                    "wlan0=<?cs var:device.radio.channel ?>;"
@@ -202,6 +209,8 @@ TEST_F(DataRoad, HandlerApiReadsWritesAndPlacesData) {
     EXPECT_EQ(between(out, "err=", ";</body>"), "");
     // The paths the handler executed are not read again.
     EXPECT_EQ(std::count(device_reads().begin(), device_reads().end(), "radio"), 2);   // the handler's object read and the page's
+    // The handler's sync committed and saved the writes; nothing is left to sync after it.
+    EXPECT_EQ(device_syncs(), 1);
 
     kx::framework_reset();
     out = serve(get_env("action=data&channel=6"));

@@ -1,4 +1,3 @@
-<?TEMPLATE parent: templates/frame.cs ?>
 <html>
 <head>
 <meta name="page" content="home">
@@ -6,6 +5,9 @@
 <body class='home'>
 <h1><?cs var:localize("messages.title") ?></h1>
 <p><?cs var:localize("messages.welcome") ?></p>
+<ul class='pages'>
+<?cs each:f = features ?><?cs if:f.action != "home" ?><li><a href="webadmin?action=<?cs var:url_escape(f.action) ?>"><?cs var:localize(f.label) ?></a></li>
+<?cs /if ?><?cs /each ?></ul>
 <p><?cs var:localize("messages.current_action:" + current_action) ?></p>
 </body>
 </html>

@@ -1,0 +1,132 @@
+#include "admin/admin_cgi.h"
+
+#include <string>
+#include <vector>
+
+#include "admin/ap.h"
+#include "admin/radio.h"
+#include "framework/config.h"
+#include "framework/model_services.h"
+#include "framework/neo.h"
+#include "framework/ui.h"
+
+namespace {
+
+constexpr const char* kUnit = "src/admin_cgi";
+
+struct NamedHandler {
+    const char* name;
+    action_handler_fn handler;
+};
+
+// The application's pages, registered by ap_handlers_register in this order.
+const std::vector<NamedHandler>& application_handlers() {
+    static const std::vector<NamedHandler> handlers = {
+        {"set_locale", set_locale_handler},
+        {"set_look", set_look_handler},
+        {"radio", radio_handler},
+        {"radio_interface_update", radio_interface_update_handler},
+    };
+    return handlers;
+}
+
+// Handlers that start-up registers by name after the application's pages.
+const std::vector<NamedHandler>& setup_handlers() {
+    static const std::vector<NamedHandler> handlers = {};
+    return handlers;
+}
+
+kx_err* register_all(const std::vector<NamedHandler>& handlers) {
+    for (const NamedHandler& h : handlers) {
+        if (kx_err* err = ui_register_action_handler(h.name, h.handler)) return err;
+    }
+    return nullptr;
+}
+
+// A request input, else the cookie of that purpose (both borrowed).
+const char* input_or_cookie(handler_context* context, const char* input, const char* cookie) {
+    if (const char* value = ui_get_input_value(context, input)) return value;
+    char* value = nullptr;
+    kx_err_free(ui_get_cookie(context, cookie, &value));
+    return value;
+}
+
+// A look must be one the configuration lists: the look becomes a parent
+// template, and no request may make any other file one.
+bool configured_look(const std::string& look) {
+    std::vector<kx::Item> looks;
+    kx_err_free(kx::load_items(_get_config(), "looks", &looks));
+    for (const kx::Item& item : looks) {
+        if (item.value == look) return true;
+    }
+    return false;
+}
+
+kx_err* neo_error(NEOERR* neo, const char* function, const char* format) {
+    std::string text = kx::neo_description(neo);
+    nerr_ignore(&neo);
+    return kx_err_raise(function, kUnit, __LINE__, format, text.c_str());
+}
+
+}  // namespace
+
+extern "C" {
+
+kx_err* admin_setup(void) {
+    if (kx_err* err = ui_init("admin-config.hdf")) return err;
+    if (kx_err* err = ui_register_init_handler(ap_init_handler)) return err;
+    if (kx_err* err = ui_load_dataf("", "admin-features.hdf")) return err;
+    if (kx_err* err = ui_register_init_handler(_load_extra_features)) return err;
+    if (kx_err* err = data_register_service("config", apconfig_service)) return err;
+    if (kx_err* err = data_register_service("device", ap_service)) return err;
+    if (kx_err* err = ap_handlers_register()) return err;
+    if (kx_err* err = register_all(setup_handlers())) return err;
+    return ui_process_request();
+}
+
+kx_err* ap_handlers_register(void) { return register_all(application_handlers()); }
+
+kx_err* _load_extra_features(handler_context* context) {
+    ULIST* files = nullptr;
+    NEOERR* neo = ne_listdir_match("feature-specs", &files, "*.hdf");
+    if (neo) {
+        nerr_ignore(&neo);
+        return nullptr;
+    }
+    kx::HdfPtr scratch = kx::new_hdf();
+    kx_err* result = nullptr;
+    for (int i = 0; i < uListLength(files) && !result; ++i) {
+        char* name = nullptr;
+        uListGet(files, i, reinterpret_cast<void**>(&name));
+        std::string path = std::string("feature-specs/") + name;
+        if ((neo = hdf_read_file(scratch.get(), path.c_str()))) {
+            result = neo_error(neo, __func__, "error occurred while reading feature file: %s");
+            break;
+        }
+        HDF* features = hdf_get_obj(scratch.get(), "Features");
+        if (!features) continue;
+        if ((neo = hdf_copy(context->page, "Features", features))) {
+            result = neo_error(neo, __func__, "error occurred while copying extra features: %s");
+        }
+    }
+    uListDestroy(&files, ULIST_FREE);
+    return result;
+}
+
+kx_err* set_look_handler(handler_context* context) {
+    const char* look = input_or_cookie(context, "look", "applook");
+    if (!look || !configured_look(look)) return nullptr;
+    if (kx_err* err = controller_config_set_global_parent_template("navigation", look)) return err;
+    return ui_set_template_value(context, "applook", look);
+}
+
+kx_err* set_locale_handler(handler_context* context) {
+    const char* locale = input_or_cookie(context, "locale", "locale");
+    if (!locale) return nullptr;
+    std::vector<std::string> words = kx::split_words(locale);
+    if (words.size() > 0) kx_err_free(ui_set_template_value(context, "locale.language", words[0].c_str()));
+    if (words.size() > 1) kx_err_free(ui_set_template_value(context, "locale.country", words[1].c_str()));
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,241 @@
+#include "admin/radio.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "admin/ap.h"
+#include "admin/radio_rates.h"
+#include "admin/request_names.h"
+#include "framework/config.h"
+#include "framework/qerl_statement.h"
+#include "framework/ui.h"
+
+namespace {
+
+constexpr const char* kUnit = "src/radio";
+
+struct ModeLabel {
+    const char* label;
+    const char* keyword;
+};
+
+// Labels of the page and the mode keywords of the model, compared exactly
+// in this order.
+constexpr ModeLabel kModeLabels[] = {
+    {"IEEE 802.11a", "a"},
+    {"Atheros Turbo 5 GHz", "turbo-a"},
+    {"IEEE 802.11b", "b"},
+    {"IEEE 802.11g", "g"},
+    {"Atheros Dynamic Turbo 5 GHz", "dynamic-turbo-a"},
+    {"Atheros Turbo 2.4 GHz", "turbo-g"},
+    {"Atheros Dynamic Turbo 2.4 GHz", "dynamic-turbo-g"},
+};
+constexpr const char* kBadMode = "bad mode";
+
+HDF* first_child(HDF* node) { return node ? hdf_obj_child(node) : nullptr; }
+
+// Replaces the rates of the first radio named under a rate input object
+// ("basic-rate", "supported-rate") with the values of its children.
+kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class) {
+    HDF* radio = first_child(object);
+    if (!radio) return nullptr;
+    const char* name = hdf_obj_name(radio);
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.%s[%s]", nullptr, rate_class, name)) return err;
+    for (HDF* rate = hdf_obj_child(radio); rate; rate = hdf_obj_next(rate)) {
+        const char* value = hdf_obj_value(rate);
+        if (!value) continue;
+        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", value, rate_class, name)) return err;
+    }
+    return nullptr;
+}
+
+bool is_known_label(const char* label) {
+    for (const ModeLabel& m : kModeLabels) {
+        if (std::strcmp(m.label, label) == 0) return true;
+    }
+    return false;
+}
+
+// Everything of the request that becomes a name or a mode, checked before
+// the first write.
+kx_err* check_radio_request(HDF* radios, HDF* basic, HDF* supported) {
+    for (HDF* rates : {basic, supported}) {
+        if (HDF* first = first_child(rates)) {
+            if (kx_err* err = admin::check_request_name(hdf_obj_name(first), "radio_handler")) return err;
+        }
+    }
+    for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
+        const char* name = hdf_obj_name(r);
+        if (!name) continue;
+        if (kx_err* err = admin::check_request_name(name, "radio_handler")) return err;
+        const char* label = hdf_get_value(r, "mode", nullptr);
+        if (label && !is_known_label(label)) {
+            return kx_err_raise("radio_handler", kUnit, __LINE__, "radio_handler, unknown mode %s for radio %s", label,
+                                name);
+        }
+    }
+    return nullptr;
+}
+
+kx_err* apply_mode(handler_context* context, const char* radio, const char* label, bool rate_inputs) {
+    const char* keyword = _radio_mode_of_label(label);
+    char* current = nullptr;
+    kx_err_free(ui_get_data_valuef(context, "device.radio[%s].mode", &current, radio));
+    bool same = current && std::strcmp(current, keyword) == 0;
+    std::free(current);
+    if (same) return nullptr;
+    if (!rate_inputs) {
+        if (kx_err* err = radio_set_default_rates(context, radio, keyword)) return err;
+    }
+    return ui_execute_path_valuef(context, "update.device.radio[%s].mode", keyword, radio);
+}
+
+// "Auto" (in any case: a static channel "auto" is no channel the model
+// takes) lets the radio pick its channel; anything else is a fixed channel.
+kx_err* apply_channel(handler_context* context, const char* radio, const char* channel) {
+    if (strcasecmp(channel, "Auto") == 0) {
+        return ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "best", radio);
+    }
+    if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "static", radio)) return err;
+    return ui_execute_path_valuef(context, "update.device.radio[%s].static-channel", channel, radio);
+}
+
+// The first `super-ag` and the first `atheros-xr` one level below the
+// radio's input node.
+kx_err* apply_vendor_options(handler_context* context, HDF* input, const char* radio) {
+    const char* super_ag = nullptr;
+    const char* xr = nullptr;
+    for (HDF* c = hdf_obj_child(input); c && !(super_ag && xr); c = hdf_obj_next(c)) {
+        if (!super_ag) super_ag = hdf_get_value(c, "super-ag", nullptr);
+        if (!xr) xr = hdf_get_value(c, "atheros-xr", nullptr);
+    }
+    if (super_ag) {
+        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].super-ag", super_ag, radio)) return err;
+    }
+    if (xr) return ui_execute_path_valuef(context, "update.device.radio[%s].atheros-xr", xr, radio);
+    return nullptr;
+}
+
+kx_err* apply_radio(handler_context* context, HDF* input, const char* radio, bool rate_inputs) {
+    if (const char* label = hdf_get_value(input, "mode", nullptr)) {
+        if (kx_err* err = apply_mode(context, radio, label, rate_inputs)) return err;
+    }
+    if (const char* status = hdf_get_value(input, "status", nullptr)) {
+        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].status", status, radio)) return err;
+    }
+    if (const char* channel = hdf_get_value(input, "channel", nullptr)) {
+        if (kx_err* err = apply_channel(context, radio, channel)) return err;
+    }
+    return apply_vendor_options(context, input, radio);
+}
+
+kx_err* insert_rates(handler_context* context, const char* rate_class, const char* radio,
+                     const std::vector<std::string>& rates) {
+    for (const std::string& rate : rates) {
+        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", rate.c_str(), rate_class, radio)) {
+            return err;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+kx_err* radio_handler(handler_context* context) {
+    HDF* radios = nullptr;
+    HDF* basic = nullptr;
+    HDF* supported = nullptr;
+    if (kx_err* err = ui_get_input_object(context, "radio", &radios)) return err;
+    if (kx_err* err = ui_get_input_object(context, "basic-rate", &basic)) return err;
+    if (kx_err* err = ui_get_input_object(context, "supported-rate", &supported)) return err;
+    if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
+
+    if (kx_err* err = replace_posted_rates(context, basic, "basic-rate")) return err;
+    if (kx_err* err = replace_posted_rates(context, supported, "supported-rate")) return err;
+    const bool rate_inputs = basic || supported;
+    for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
+        const char* name = hdf_obj_name(r);
+        if (!name) continue;
+        if (kx_err* err = apply_radio(context, r, name, rate_inputs)) return err;
+    }
+
+    if (kx_err* err = ui_execute_action_paths(context)) return err;
+    if (HDF* list = hdf_get_obj(context->page, "device.radio_s")) kx_err_free(kxhdf_sort(list, 0, _compare_by_name));
+    return nullptr;
+}
+
+kx_err* radio_interface_update_handler(handler_context* context) {
+    HDF* object = nullptr;
+    if (kx_err* err = ui_get_input_object(context, "radio_interface", &object)) return err;
+    if (!object) return nullptr;
+    // The radio names are cut to 15 characters, as interface names are.
+    std::vector<std::pair<std::string, HDF*>> radios;
+    for (HDF* r = hdf_obj_child(object); r && hdf_obj_name(r); r = hdf_obj_next(r)) {
+        std::string radio = std::string(hdf_obj_name(r)).substr(0, 15);
+        if (kx_err* err = admin::check_request_name(radio.c_str(), __func__)) return err;
+        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
+            if (kx_err* err = admin::check_request_name(hdf_obj_name(c), __func__)) return err;
+            if (kx_err* err = admin::check_subtree_names(c, __func__)) return err;
+        }
+        radios.emplace_back(std::move(radio), r);
+    }
+    for (const auto& [radio, r] : radios) {
+        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
+            const char* suffix = hdf_obj_name(c);
+            if (hdf_obj_child(c)) {
+                if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s%s]", c, radio.c_str(), suffix)) {
+                    return err;
+                }
+            } else if (const char* value = hdf_obj_value(c)) {
+                if (kx_err* err = ui_execute_path_valuef(context, "update.device.interface[%s].%s", value, radio.c_str(), suffix)) {
+                    return err;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+kx_err* radio_set_default_rates(handler_context* context, const char* radio, const char* mode) {
+    if (!mode) return KX_RAISE(kUnit, "set_default_rates, null mode not allowed.");
+    if (!radio || !kx_path_instance_ok(radio)) return KX_RAISE(kUnit, "set_default_rates, illegal radio name: %s", radio ? radio : "(null)");
+    const admin::RateSets& sets = admin::default_rates(mode);
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.basic-rate[%s]", nullptr, radio)) return err;
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.supported-rate[%s]", nullptr, radio)) return err;
+    if (kx_err* err = insert_rates(context, "basic-rate", radio, sets.basic)) return err;
+    return insert_rates(context, "supported-rate", radio, sets.supported);
+}
+
+kx_err* radio_set_ssid(handler_context* context, const char* interface, const char* ssid) {
+    if (!interface || !kx_path_instance_ok(interface)) {
+        return KX_RAISE(kUnit, "radio_set_ssid, illegal interface name: %s", interface ? interface : "(null)");
+    }
+    return ui_execute_path_valuef(context, "update.device.interface[%s].ssid", ssid, interface);
+}
+
+kx_err* radio_get_num(handler_context*, int* count) {
+    int n = 0;
+    kx_err* err = ap_get_num_radios(&n);
+    if (err) {
+        kx_err_free(err);
+        return nullptr;
+    }
+    *count = n;
+    return nullptr;
+}
+
+int _compare_by_name(HDF* a, HDF* b) { return std::strcmp(hdf_obj_name(a), hdf_obj_name(b)); }
+
+const char* _radio_mode_of_label(const char* label) {
+    for (const ModeLabel& m : kModeLabels) {
+        if (label && std::strcmp(m.label, label) == 0) return m.keyword;
+    }
+    return kBadMode;
+}
+
+}  // extern "C"
