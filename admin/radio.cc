@@ -10,6 +10,8 @@
 #include "admin/radio_rates.h"
 #include "admin/request_names.h"
 #include "framework/config.h"
+#include "framework/kxhdf.h"
+#include "framework/neo.h"
 #include "framework/qerl_statement.h"
 #include "framework/ui.h"
 
@@ -188,7 +190,11 @@ kx_err* radio_interface_update_handler(handler_context* context) {
         for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
             const char* suffix = hdf_obj_name(c);
             if (hdf_obj_child(c)) {
-                if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s%s]", c, radio.c_str(), suffix)) {
+                // The suffix's children, and only they, are the properties.
+                kx::HdfPtr properties = kx::new_hdf();
+                for (HDF* p = hdf_obj_child(c); p; p = hdf_obj_next(p)) kxhdf_copy_tree(properties.get(), p);
+                if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s%s]", properties.get(),
+                                                          radio.c_str(), suffix)) {
                     return err;
                 }
             } else if (const char* value = hdf_obj_value(c)) {
