@@ -192,7 +192,9 @@ Process::Process(const std::vector<std::string>& argv, const ProcessOptions& opt
     pid_ = start(argv, options, -1);
 }
 
-Process::~Process() {
+Process::~Process() { reap(); }
+
+void Process::reap() {
     if (pid_ > 0 && status_ < 0) {
         kill(pid_, SIGKILL);
         int st;
@@ -207,7 +209,8 @@ Process::Process(Process&& other) noexcept
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
-        this->~Process();
+        // The members stay alive: only the child this object held goes.
+        reap();
         pid_ = other.pid_;
         status_ = other.status_;
         output_file_ = std::move(other.output_file_);
@@ -368,27 +371,39 @@ bool unix_socket_accepts(const std::string& path) {
     return ok;
 }
 
-HttpResponse http_request(int port, const std::string& method, const std::string& target,
-                          const std::map<std::string, std::string>& headers, const std::string& body) {
+namespace {
+
+// Whether raw (head and body so far) holds a whole response: the body's
+// Content-Length, or a chunked body's last chunk; otherwise the server's
+// close ends it.
+bool response_complete(const std::string& raw) {
+    auto head_end = raw.find("\r\n\r\n");
+    if (head_end == std::string::npos) return false;
+    std::string head = raw.substr(0, head_end);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t body = raw.size() - head_end - 4;
+    auto length = head.find("\ncontent-length:");
+    if (length != std::string::npos) return body >= std::strtoul(head.c_str() + length + 16, nullptr, 10);
+    if (head.find("\ntransfer-encoding: chunked") != std::string::npos) {
+        return raw.size() >= 5 && raw.compare(raw.size() - 5, 5, "0\r\n\r\n") == 0;
+    }
+    return false;
+}
+
+// One request and its response (at most 60 s of silence); splits status,
+// headers and body, and decodes a chunked body.
+HttpResponse exchange(int port, const std::string& request) {
     int fd = connect_tcp(port);
     if (fd < 0) throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port));
-    std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    bool has_length = false;
-    for (const auto& [name, value] : headers) {
-        request += name + ": " + value + "\r\n";
-        if (strcasecmp(name.c_str(), "Content-Length") == 0) has_length = true;
-    }
-    if (!body.empty() || method == "POST") {
-        if (!has_length) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    }
-    request += "\r\n" + body;
+    timeval limit{60, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     if (!send_all(fd, request)) {
         close(fd);
         throw std::runtime_error("send failed");
     }
     std::string raw;
     char buffer[8192];
-    for (;;) {
+    while (!response_complete(raw)) {
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -414,7 +429,48 @@ HttpResponse http_request(int port, const std::string& method, const std::string
         slot = slot.empty() ? value : slot + "\n" + value;
     }
     response.body = raw.substr(head_end + 4);
+    if (strcasecmp(response.headers["transfer-encoding"].c_str(), "chunked") == 0) {
+        std::string body;
+        size_t at = 0;
+        for (;;) {
+            size_t eol = response.body.find("\r\n", at);
+            if (eol == std::string::npos) break;
+            size_t size = std::strtoul(response.body.c_str() + at, nullptr, 16);
+            if (size == 0 || eol + 2 + size > response.body.size()) break;
+            body += response.body.substr(eol + 2, size);
+            at = eol + 2 + size + 2;
+        }
+        response.body = std::move(body);
+    }
     return response;
+}
+
+std::string request_text(const char* protocol, int port, const std::string& method, const std::string& target,
+                         const std::map<std::string, std::string>& headers, const std::string& body) {
+    std::string request = method + " " + target + " " + protocol + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    bool has_length = false;
+    for (const auto& [name, value] : headers) {
+        request += name + ": " + value + "\r\n";
+        if (strcasecmp(name.c_str(), "Content-Length") == 0) has_length = true;
+    }
+    if (!body.empty() || method == "POST") {
+        if (!has_length) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    return request + "\r\n" + body;
+}
+
+}  // namespace
+
+HttpResponse http_request(int port, const std::string& method, const std::string& target,
+                          const std::map<std::string, std::string>& headers, const std::string& body) {
+    return exchange(port, request_text("HTTP/1.0", port, method, target, headers, body));
+}
+
+HttpResponse http11_request(int port, const std::string& method, const std::string& target,
+                            const std::map<std::string, std::string>& headers, const std::string& body) {
+    std::map<std::string, std::string> all = headers;
+    all["Connection"] = "close";
+    return exchange(port, request_text("HTTP/1.1", port, method, target, all, body));
 }
 
 std::string url_encode(const std::string& text) {

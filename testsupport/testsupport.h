@@ -84,6 +84,9 @@ public:
     const std::string& output_file() const { return output_file_; }
 
 private:
+    // Kills and waits for the child when it still runs.
+    void reap();
+
     pid_t pid_ = -1;
     int status_ = -1;
     std::string output_file_;
@@ -115,6 +118,12 @@ struct HttpResponse {
 HttpResponse http_request(int port, const std::string& method, const std::string& target,
                           const std::map<std::string, std::string>& headers = {},
                           const std::string& body = {});
+
+// The same as HTTP/1.1 with "Connection: close", for servers that speak
+// nothing older (chromedriver); a chunked body is decoded.
+HttpResponse http11_request(int port, const std::string& method, const std::string& target,
+                            const std::map<std::string, std::string>& headers = {},
+                            const std::string& body = {});
 
 // application/x-www-form-urlencoded body or query string from pairs, in order.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);

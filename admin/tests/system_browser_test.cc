@@ -1,0 +1,86 @@
+// The whole system as `make run` starts it, driven by headless Chromium:
+// from the first page to the radio page, wlan0's channel changed and
+// submitted; then the page, hostapd's file, the hostapd stand-in's log and
+// the IEEE 802.11 MIB all show the new channel, and a second start of the
+// system keeps it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "testsupport/run_system.h"
+#include "testsupport/testsupport.h"
+#include "testsupport/webdriver.h"
+#include "testsupport/wireless.h"
+
+namespace {
+
+// dot11CurrentChannel of dot11PhyDSSSTable, indexed by ifIndex.
+constexpr const char* kCurrentChannel = ".1.2.840.10036.4.5.1.1";
+
+class SystemInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override { system_.start(); }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cerr << system_.output();
+            const std::string pavo_log = system_.state() + "/pavo.log";
+            if (testsupport::file_exists(pavo_log)) std::cerr << testsupport::read_file(pavo_log);
+        }
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(system_.http_port()); }
+    std::string hostapd_file() const { return testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0"); }
+
+    testsupport::RunSystem system_;
+};
+
+TEST_F(SystemInBrowser, ChannelChangedOnTheRadioPageReachesHostapdAndTheMib) {
+    const std::string channel = "3";
+    ASSERT_EQ(hostapd_file().find("\nchannel=" + channel + "\n"), std::string::npos);
+    size_t reloads_before = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
+    {
+        testsupport::WebDriver browser;
+        browser.open(base() + "/");
+        browser.click(browser.find("nav a[href='webadmin?action=radio']"));
+        std::string select = browser.find("#wlan0-channel");
+        EXPECT_EQ(browser.property(select, "value"), "Auto");   // the factory default lets the radio choose
+        browser.click(browser.find("#wlan0-channel option[value='" + channel + "']"));
+        browser.click(browser.find("#radio-wlan0 form.settings button[type='submit']"));
+
+        // The answer is the radio page again, showing the model after the commit.
+        ASSERT_TRUE(testsupport::wait_until([&] {
+            return browser.url().find("action=radio") == std::string::npos && browser.exists("#radio-wlan0 td.actual-channel");
+        }));
+        EXPECT_EQ(browser.property(browser.find("#wlan0-channel"), "value"), channel);
+        EXPECT_EQ(browser.text(browser.find("#radio-wlan0 td.actual-channel")), channel);
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        browser.screenshot(testsupport::artifacts_dir() + "/radio_page.png");
+    }
+
+    EXPECT_NE(hostapd_file().find("\nchannel=" + channel + "\n"), std::string::npos) << hostapd_file();
+    EXPECT_NE(hostapd_file().find("\nchannel_policy=0\n"), std::string::npos);
+    size_t reloads = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads += c == "RELOAD";
+    EXPECT_GT(reloads, reloads_before);
+
+    std::string ifindex = testsupport::read_file(system_.root() + "/sys/class/net/wlan0/ifindex");
+    ifindex.erase(ifindex.find_last_not_of("\n ") + 1);
+    std::string out;
+    ASSERT_EQ(system_.snmp("snmpget", {std::string(kCurrentChannel) + "." + ifindex}, &out), 0) << out;
+    EXPECT_NE(out.find("= INTEGER: " + channel), std::string::npos) << out;
+
+    // A second start keeps the saved configuration.
+    system_.stop();
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_TRUE(std::regex_search(saved, std::regex("<radio name=\"wlan0\">.*<static-channel>" + channel + "</static-channel>")))
+        << saved;
+    system_.start();
+    testsupport::HttpResponse page = system_.get("/webadmin?action=radio");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<option value=\"" + channel + "\" selected>"), std::string::npos) << page.body;
+    EXPECT_NE(hostapd_file().find("\nchannel=" + channel + "\n"), std::string::npos);
+}
+
+}  // namespace
