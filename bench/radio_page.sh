@@ -22,8 +22,14 @@ trap stop EXIT INT TERM
 cc -O2 -o "$work/trivial" "$top/bench/trivial_cgi.c"
 cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
 
-free_port() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_INET, getattr(socket, sys.argv[1])); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' "$1"; }
-RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port SOCK_STREAM)" RUN_SNMP_PORT="$(free_port SOCK_DGRAM)" \
+# A port in 20000-59999 that no socket of the protocol (tcp, udp) holds.
+free_port() {
+  while :; do
+    port=$(( $(od -An -N2 -tu2 /dev/urandom) % 40000 + 20000 ))
+    grep -q "$(printf ':%04X ' "$port")" "/proc/net/$1" "/proc/net/${1}6" 2>/dev/null || { echo "$port"; return; }
+  done
+}
+RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
   "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
 run_pid=$!
 n=0
