@@ -1,6 +1,7 @@
 #include "admin/admin_cgi.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "admin/ap.h"
@@ -87,10 +88,15 @@ kx_err* admin_setup(void) {
 kx_err* ap_handlers_register(void) { return register_all(application_handlers()); }
 
 kx_err* _load_extra_features(handler_context* context) {
+    // ClearSilver keeps the list it began when a directory cannot be
+    // opened, so a missing directory is found out first.
+    struct stat info {};
+    if (stat("feature-specs", &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
     ULIST* files = nullptr;
     NEOERR* neo = ne_listdir_match("feature-specs", &files, "*.hdf");
     if (neo) {
         nerr_ignore(&neo);
+        if (files) uListDestroy(&files, ULIST_FREE);
         return nullptr;
     }
     kx::HdfPtr scratch = kx::new_hdf();

@@ -69,13 +69,14 @@ TEST_F(Startup, TheApplicationsHandlersAreRegisteredByName) {
 }
 
 // Feature files add to the page's Features; of two files that set one key,
-// the one read later wins. The product's own features stay.
+// the one read later wins. The product's own features ("admin-features.hdf",
+// client data read into the page after the init handlers) stay.
 TEST_F(Startup, ExtraFeatureFilesJoinThePagesFeatures) {
     admintest::Response r = admintest::get("action=probe");
     EXPECT_NE(r.text.find("[extra=]"), std::string::npos) << r.text;   // no feature-specs directory: nothing more
 
     files_.write("feature-specs/one.hdf", "Features.extra {\n  value = from one\n  shared = one\n}\n");
-    files_.write("feature-specs/two.hdf", "Features.extra.shared = two\nOther.ignored = 1\n");
+    files_.write("feature-specs/two.hdf", "Features.extra.shared = two\nFeatures.radio.super_ag = 0\nOther.ignored = 1\n");
     files_.write("feature-specs/notes.txt", "Features.extra.value = not a feature file\n");
     ULIST* listed = nullptr;
     ASSERT_EQ(ne_listdir_match("feature-specs", &listed, "*.hdf"), nullptr);
