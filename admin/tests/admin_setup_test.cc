@@ -9,8 +9,10 @@
 
 #include "admin/admin_cgi.h"
 #include "admin/radio.h"
+#include "admin/settings.h"
 #include "admin/tests/app_fixture.h"
 #include "framework/handlers.h"
+#include "framework/ui.h"
 
 namespace {
 
@@ -91,6 +93,22 @@ TEST_F(Startup, ExtraFeatureFilesJoinThePagesFeatures) {
     EXPECT_NE(r.text.find(later == "two.hdf" ? "[shared=two]" : "[shared=one]"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("[super_ag=1]"), std::string::npos);
     EXPECT_EQ(r.text.find("ignored"), std::string::npos);
+}
+
+// The internal RADIUS key and the factory default password are settings of
+// the configuration, with the defaults the program ships.
+TEST_F(Startup, SecretsAreSettingsOfTheConfiguration) {
+    kx::framework_reset();
+    ASSERT_EQ(ui_init("admin-config.hdf"), nullptr);
+    EXPECT_STREQ(admin_internal_radius_key(), "kobvar");
+    EXPECT_STREQ(admin_factory_admin_password(), "velkiton");
+
+    files_.write("admin-config.hdf", "settings {\n  internal_radius_key = s3cret-key\n}\n");
+    kx::framework_reset();
+    ASSERT_EQ(ui_init("admin-config.hdf"), nullptr);
+    EXPECT_STREQ(admin_internal_radius_key(), "s3cret-key");
+    EXPECT_STREQ(admin_factory_admin_password(), "velkiton");   // absent: the default
+    kx::framework_reset();
 }
 
 struct LookCase {
