@@ -6,8 +6,10 @@
 #
 #   bench/dot11mib-walk.sh [build dir] [walks]
 #
-# The model is the daemon with the base plug-in and dot11mib's test
-# plug-in (two service sets, their BSSes, radios and rates).
+# The system is the real one: the daemon with the base plug-in and dot11prov
+# on the factory default configuration (two radios, each with its first
+# service set as a row), the hostapd stand-in answering hostapd's tables and
+# keeping the driver's files, and snmpd with dot11mib.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
@@ -25,22 +27,18 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-for i in "wlan0 5 00:0b:6b:aa:01:ff" "wlan1 9 00:0b:6b:aa:02:00"; do
-    set -- $i
-    mkdir -p "$ROOT/sys/class/net/$1"
-    echo "$2" > "$ROOT/sys/class/net/$1/ifindex"
-    echo "$3" > "$ROOT/sys/class/net/$1/address"
-done
+. "$SRC/scripts/wireless-root.sh"
+lay_wireless "$SRC" "$BUILD" "$ROOT"
 mkdir -p "$ROOT/etc/pavo" "$ROOT/var/run" "$WORK/snmp/persist"
-cp "$SRC/mibs/ieee802dot11/testplugin/factory-default.xml" "$ROOT/etc/pavo/factory-default.xml"
-printf 'wlan0 failed-count 3000000000\nwlan0 retry-count 17\n' > "$ROOT/var/run/dot11-counters"
+cp "$SRC/platform/baseprov/factory-default.xml" "$ROOT/etc/pavo/factory-default.xml"
 
-DEVICE_ROOT=$ROOT "$BUILD/platform/pavo/pavo" -f -d 1 --refresh-ttl 1000 \
-    -p "$BUILD/platform/baseprov/baseprov.so" \
-    -p "$BUILD/mibs/ieee802dot11/testplugin/dot11mib_test_plugin.so" > "$WORK/pavo.log" 2>&1 &
+DEVICE_ROOT=$ROOT "$BUILD/platform/pavo/pavo" -f -d 0 --refresh-ttl 1000 \
+    -p "$BUILD/platform/baseprov/baseprov.so" -p "$BUILD/dot11prov/dot11prov.so" > "$WORK/pavo.log" 2>&1 &
 PAVO_PID=$!
+# Up when hostapd has brought the second radio's interface up.
 i=0
-while [ ! -S "$ROOT/var/run/pavo.socket" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+while [ ! -f "$ROOT/sys/class/net/wlan1/ifindex" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+[ -f "$ROOT/sys/class/net/wlan1/ifindex" ] || { echo "the system did not come up" >&2; cat "$WORK/pavo.log" >&2; exit 1; }
 
 cat > "$WORK/snmp/snmpd.conf" <<CONF
 agentaddress udp:127.0.0.1:$PORT

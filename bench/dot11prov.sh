@@ -21,14 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-mkdir -p "$root/usr/sbin" "$root/sbin" "$root/etc/init.d" "$root/etc/pavo" "$root/var/log" "$root/var/run" "$root/tmp" \
-         "$root/proc/net/ieee80211" "$root/sys/class/net"
-ln -s "$build/platform/hostapd/hostapd" "$root/usr/sbin/hostapd"
-for tool in sbin/ifconfig etc/init.d/atheros-drv etc/init.d/kx-config-ixdpg425; do
-  ln -s "$build/platform/hostapd/device_tool" "$root/$tool"
-done
-cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
-cp "$top/platform/hostapd/sample.scenario" "$root/etc/hostapd.scenario"
+. "$top/scripts/wireless-root.sh"
+lay_wireless "$top" "$build" "$root"
+mkdir -p "$root/etc/pavo" "$root/var/run"
 cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/factory-default.xml"
 
 DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 0 -p "$build/platform/baseprov/baseprov.so" \

@@ -30,19 +30,8 @@ lay_state() {
   ln -s "$build/admin/webadmin" "$www/webadmin"
 }
 
-# The wireless part of the device root: the hostapd stand-in and the device
-# tools dot11prov runs, the regulatory domains and the stand-in's scenario
-# (kept when present, so it can be edited between runs).
-lay_wireless() {
-  mkdir -p "$root/usr/sbin" "$root/sbin" "$root/etc/init.d" "$root/var/log" \
-           "$root/proc/net/ieee80211" "$root/sys/class/net"
-  ln -sf "$build/platform/hostapd/hostapd" "$root/usr/sbin/hostapd"
-  for tool in sbin/ifconfig etc/init.d/atheros-drv etc/init.d/kx-config-ixdpg425; do
-    ln -sf "$build/platform/hostapd/device_tool" "$root/$tool"
-  done
-  cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
-  [ -f "$root/etc/hostapd.scenario" ] || cp "$top/platform/hostapd/sample.scenario" "$root/etc/hostapd.scenario"
-}
+# The wireless part of the device root (lay_wireless).
+. "$top/scripts/wireless-root.sh"
 
 # The device-model daemon with its plug-ins, and the device's tools under
 # /tovabin of the device root. The factory default applies until a save
@@ -91,7 +80,7 @@ CONF
 
 trap cleanup INT TERM EXIT
 lay_state
-lay_wireless
+lay_wireless "$top" "$build" "$root"
 start_pavo
 start_lighttpd
 start_snmpd "$build" "$state" "$root"

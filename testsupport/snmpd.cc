@@ -138,7 +138,8 @@ SnmpResult Snmpd::bulkwalk(const std::string& oid, const std::string& community)
 }
 
 SnmpResult Snmpd::set(const std::vector<std::string>& oid_type_values, const std::string& community) {
-    return tool("snmpset", {}, oid_type_values, community);
+    // Sent once: a SET repeated after a slow commit would write the model twice.
+    return tool("snmpset", {"-t", "10", "-r", "0"}, oid_type_values, community);
 }
 
 }  // namespace testsupport

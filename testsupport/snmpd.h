@@ -66,7 +66,8 @@ public:
     SnmpResult getnext(const std::vector<std::string>& oids, const std::string& community = "public");
     SnmpResult walk(const std::string& oid, const std::string& community = "public");
     SnmpResult bulkwalk(const std::string& oid, const std::string& community = "public");
-    // Triples of OID, type letter ("i", "u", "s", "x", ...) and value.
+    // Triples of OID, type letter ("i", "u", "s", "x", ...) and value; sent
+    // once, with a long time-out.
     SnmpResult set(const std::vector<std::string>& oid_type_values, const std::string& community = "private");
     // Any net-snmp tool: the common options ("-v2c -c <community> -On"),
     // its own options, the agent's address, then the operands.

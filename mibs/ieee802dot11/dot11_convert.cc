@@ -40,9 +40,13 @@ Answer dot11d_implemented(const Texts& t) { return Value::integer(t.empty() ? 2 
 
 Answer dot11d_enabled(const Texts& t) { return Value::integer(!t.empty() && t.front() == "up" ? 1 : 2); }
 
+// The MIB's country string begins with the ISO 3166-1 code, which is upper
+// case; the model keeps the code as the administrator entered it ("us").
 Answer country(const Texts& t) {
     if (t.empty() || t.front().size() != 2) return Value::octet_string("???");
-    return Value::octet_string(t.front() + " ");
+    std::string code = t.front();
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return Value::octet_string(code + " ");
 }
 
 Answer key_id(const Texts& t) {

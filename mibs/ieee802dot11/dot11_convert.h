@@ -47,7 +47,7 @@ Answer ssid(const Texts& t);                 // the octets; missing: "0"
 Answer rate_set(const Texts& t);             // up to 8 rates, one octet each; none: one zero octet
 Answer dot11d_implemented(const Texts& t);   // any value: 1, missing: 2
 Answer dot11d_enabled(const Texts& t);       // "up": 1, else 2
-Answer country(const Texts& t);              // "US" gives "US "; anything else "???"
+Answer country(const Texts& t);              // "us" or "US" gives "US "; anything else "???"
 Answer key_id(const Texts& t);               // model key 1..4 as 0..3; else 0
 Answer wep_key(const Texts& t);              // the key octets; missing: five zero octets
 Answer text_or_nul(const Texts& t);          // the text; missing: one zero octet

@@ -1,70 +1,94 @@
-// dot11mib inside snmpd, served from the device-model daemon with the
-// 802.11 classes of a test plug-in, everything under a private device root.
+// dot11mib inside snmpd against the real system: the device-model daemon
+// with the base plug-in and dot11prov on the factory default configuration,
+// the hostapd stand-in playing hostapd and the driver, all under a private
+// device root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "qerlquery.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/snmpd.h"
+#include "testsupport/wireless.h"
 
 namespace {
 
 using testsupport::parse_varbinds;
 using testsupport::Varbind;
 using testsupport::varbind_octets;
-using testsupport::write_file;
 
-
-constexpr int wlan0 = 5;
-constexpr int wlan1 = 9;
-
-std::string oid(const std::string& table_and_column, int ifindex, int second = 0) {
-    std::string o = ".1.2.840.10036." + table_and_column + "." + std::to_string(ifindex);
-    if (second) o += "." + std::to_string(second);
-    return o;
+// The sample scenario, with a counter of wlan0 beyond 2^31.
+std::string scenario() {
+    return testsupport::sample_scenario() +
+           "counters wlan0 FailedCount=3000000000 RetryCount=17 FCSErrorCount=6 TransmittedFragmentCount=1500\n";
 }
+
+// The factory default made a little less uniform, so that every value the
+// walk shows is told apart: wlan0 uses static WEP with its second key,
+// wlan1 another SSID, beacon period and DTIM period and shared-key
+// authentication; 802.11d is on; and the second service set of wlan0
+// (wlan0vap1) is up, so the driver has an interface for it.
+const char* const setup_statements[] = {
+    "<update><dot11><dot11d>up</dot11d></dot11></update>",
+    "<update><interface name=\"wlan0\"><security>static-wep</security><wep-key-length>40</wep-key-length>"
+    "<wep-key-1>0102030405</wep-key-1><wep-default-key>2</wep-default-key></interface></update>",
+    "<update><interface name=\"wlan1\"><ssid>guest</ssid></interface></update>",
+    "<update><radio name=\"wlan0\"><rts-threshold>2000</rts-threshold></radio></update>",
+    "<update><radio name=\"wlan1\"><beacon-interval>200</beacon-interval></radio></update>",
+    "<update><bss name=\"wlan1bssvap0\"><dtim-period>3</dtim-period>"
+    "<shared-key-authentication>on</shared-key-authentication></bss></update>",
+    "<update><bss name=\"wlan0bssvap1\"><status>up</status></bss></update>",
+    "<update><interface name=\"wlan0vap1\"><status>up</status></interface></update>",
+};
 
 class Dot11Model : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new testsupport::TempDir;
-        root_ = dir_->path() + "/root";
-        for (auto [name, index, mac] : {std::tuple{"wlan0", wlan0, "00:0b:6b:aa:01:ff"},
-                                        std::tuple{"wlan1", wlan1, "00:0b:6b:aa:02:00"},
-                                        std::tuple{"wlan0vap1", 77, "00:0b:6b:aa:01:fe"}}) {
-            write_file(root_ + "/sys/class/net/" + name + "/ifindex", std::to_string(index) + "\n");
-            write_file(root_ + "/sys/class/net/" + name + "/address", std::string(mac) + "\n");
-        }
-        write_file(root_ + "/var/run/dot11-counters",
-                   "wlan0 failed-count 3000000000\nwlan0 retry-count 17\nwlan1 fcs-error-count 4\n"
-                   "wlan0 dot11-authentication-response-time-out 512\n");
-        write_file(root_ + "/proc/net/mirv/wlan0.11/info", "ccaThreshold=-62\n");
-        setenv("DEVICE_ROOT", root_.c_str(), 1);
-
+    void SetUp() override {
+        root_ = dir_.path() + "/root";
+        testsupport::make_dirs(root_);
+        testsupport::install_wireless_standins(root_, scenario());
         testsupport::PavoOptions po;
-        po.plugins = {testsupport::binary_dir() + "/mibs/ieee802dot11/testplugin/dot11mib_test_plugin.so"};
-        po.factory_default = testsupport::read_file(testsupport::source_dir() + "/mibs/ieee802dot11/testplugin/factory-default.xml");
-        daemon_ = new testsupport::PavoDaemon(root_, po);
+        po.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
+        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, po);
         daemon_->start();
+        ASSERT_TRUE(testsupport::wait_until(
+            [] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
+            << daemon_->log();
+
+        std::string transaction = "<write-transaction>";
+        for (const char* statement : setup_statements) transaction += statement;
+        std::string result = testsupport::qerl(transaction + "</write-transaction>");
+        ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
+        for (const char* name : {"wlan0", "wlan1", "wlan0vap1"}) {
+            ASSERT_TRUE(testsupport::wait_until(
+                [&] { return testsupport::file_exists(root_ + "/sys/class/net/" + name + "/ifindex"); }))
+                << name;
+            ifindex_[name] = std::stoi(testsupport::read_file(root_ + "/sys/class/net/" + name + "/ifindex"));
+        }
 
         testsupport::SnmpdOptions so;
         so.modules = {{"ieee802dot11", testsupport::binary_dir() + "/mibs/ieee802dot11/dot11mib.so"}};
         so.write_subtree = ".1.2.840.10036";
         so.env = {"DEVICE_ROOT=" + root_};
-        snmpd_ = new testsupport::Snmpd(dir_->path() + "/snmp", so);
+        snmpd_ = std::make_unique<testsupport::Snmpd>(dir_.path() + "/snmp", so);
         snmpd_->start();
     }
-    static void TearDownTestSuite() {
-        delete snmpd_;
-        delete daemon_;
-        delete dir_;
+    void TearDown() override {
+        if (HasFailure()) std::cerr << daemon_->log() << snmpd_->log();
+    }
+
+    // ".1.2.840.10036.<table and column>.<ifIndex of the interface>[.<second>]"
+    std::string oid(const std::string& column, const std::string& interface, int second = 0) {
+        std::string o = ".1.2.840.10036." + column + "." + std::to_string(ifindex_.at(interface));
+        if (second) o += "." + std::to_string(second);
+        return o;
     }
 
     // A property as the model holds it now.
     static std::string model(const std::string& cls, const std::string& instance, const std::string& property) {
-        query_pv* pv = qerlquery_get_pv(cls.c_str(), instance.c_str(), property.c_str());
+        query_pv* pv = qerlquery_get_pv(cls.c_str(), instance.empty() ? nullptr : instance.c_str(), property.c_str());
         std::string value = pv && pv->value ? pv->value : "(none)";
         qerlquery_destroy_pv(pv);
         return value;
@@ -75,8 +99,18 @@ protected:
         ASSERT_EQ(qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr), 0) << property;
         qerlquery_destroy_pv(list);
     }
+    // The rates of a supported-rate group, in units of 500 kb/s.
+    static std::vector<int> model_rates(const std::string& group) {
+        std::vector<int> rates;
+        query_pv* list = qerlquery_get_pv("supported-rate", group.c_str(), "rate");
+        for (query_pv* n = list; n; n = n->next_prop) {
+            if (n->value) rates.push_back(static_cast<int>(std::strtod(n->value, nullptr) * 2));
+        }
+        qerlquery_destroy_pv(list);
+        return rates;
+    }
 
-    static std::map<std::string, Varbind> walk(const std::string& from, bool bulk = false) {
+    std::map<std::string, Varbind> walk(const std::string& from, bool bulk = false) {
         auto r = bulk ? snmpd_->bulkwalk(from) : snmpd_->walk(from);
         EXPECT_EQ(r.status, 0) << r.output;
         std::map<std::string, Varbind> out;
@@ -84,16 +118,29 @@ protected:
         return out;
     }
 
-    static testsupport::TempDir* dir_;
-    static std::string root_;
-    static testsupport::PavoDaemon* daemon_;
-    static testsupport::Snmpd* snmpd_;
+    std::string file(const std::string& device_path) { return testsupport::read_file(root_ + device_path); }
+    bool has_line(const std::string& device_path, const std::string& line) {
+        return ("\n" + file(device_path)).find("\n" + line + "\n") != std::string::npos;
+    }
+    int reloads(const std::string& radio) {
+        auto commands = testsupport::hostapd_commands(root_, radio);
+        return static_cast<int>(std::count(commands.begin(), commands.end(), "RELOAD"));
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_;
+    testsupport::ScopedEnv env_{"DEVICE_ROOT", dir_.path() + "/root"};
+    std::unique_ptr<testsupport::PavoDaemon> daemon_;
+    std::unique_ptr<testsupport::Snmpd> snmpd_;
+    std::map<std::string, int> ifindex_;
 };
 
-testsupport::TempDir* Dot11Model::dir_;
-std::string Dot11Model::root_;
-testsupport::PavoDaemon* Dot11Model::daemon_;
-testsupport::Snmpd* Dot11Model::snmpd_;
+std::string mac_octets(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ':'), text.end());
+    std::string out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return out;
+}
 
 TEST_F(Dot11Model, AWalkAnswersEveryColumnOfEveryRowWithTheModelsValues) {
     auto all = walk(".1.2.840.10036");
@@ -101,107 +148,203 @@ TEST_F(Dot11Model, AWalkAnswersEveryColumnOfEveryRowWithTheModelsValues) {
     struct Table {
         const char* arc;
         unsigned first, last, per_interface;
-    } tables[] = {{"1.1.1", 1, 23, 1}, {"1.2.1", 2, 3, 2}, {"1.3.1", 2, 2, 4}, {"1.5.1", 1, 6, 1},
-                  {"2.1.1", 1, 9, 1},  {"2.2.1", 1, 14, 1}, {"3.1.2.1", 1, 4, 1}, {"4.1.1", 1, 3, 1},
-                  {"4.3.1", 1, 10, 1}, {"4.5.1", 1, 4, 1}, {"4.7.1", 2, 2, 1}};
+        bool two_part_index;
+    } tables[] = {{"1.1.1", 1, 23, 1, false}, {"1.2.1", 2, 3, 2, true},  {"1.3.1", 2, 2, 4, true},
+                  {"1.5.1", 1, 6, 1, false},  {"2.1.1", 1, 9, 1, false}, {"2.2.1", 1, 14, 1, false},
+                  {"3.1.2.1", 1, 4, 1, false}, {"4.1.1", 1, 3, 1, false}, {"4.3.1", 1, 10, 1, false},
+                  {"4.5.1", 1, 4, 1, false},  {"4.7.1", 2, 2, 1, true}};
+    size_t expected = 0;
     for (const Table& t : tables) {
         for (unsigned column = t.first; column <= t.last; ++column) {
-            for (int ifindex : {wlan0, wlan1}) {
-                for (unsigned sub = 1; sub <= t.per_interface; ++sub) {
-                    bool two_part = t.per_interface > 1 || std::string(t.arc) == "4.7.1";
-                    std::string o = oid(std::string(t.arc) + "." + std::to_string(column), ifindex,
-                                        two_part ? static_cast<int>(sub) : 0);
+            for (const char* interface : {"wlan0", "wlan1"}) {
+                for (unsigned sub = 1; sub <= t.per_interface; ++sub, ++expected) {
+                    std::string o = oid(std::string(t.arc) + "." + std::to_string(column), interface,
+                                        t.two_part_index ? static_cast<int>(sub) : 0);
                     EXPECT_TRUE(all.count(o)) << o;
                 }
             }
         }
     }
-    // The service set wlan0vap1 is no row.
-    for (const auto& [o, vb] : all) {
-        EXPECT_EQ(o.find(".77."), std::string::npos) << o;
-        EXPECT_NE(o.substr(o.size() - 3), ".77") << o;
+    // The two rate tables: one row per supported rate (at most 8) of each radio.
+    for (const char* table : {"4.9.1.2", "4.10.1.2"}) {
+        for (const char* radio : {"wlan0", "wlan1"}) {
+            std::vector<int> rates = model_rates(radio);
+            ASSERT_GE(rates.size(), 8u) << radio;
+            for (int k = 1; k <= 8; ++k, ++expected) {
+                ASSERT_TRUE(all.count(oid(table, radio, k))) << table << " " << radio << " " << k;
+                EXPECT_EQ(all.at(oid(table, radio, k)).value, std::to_string(rates[k - 1])) << table << radio << k;
+            }
+            EXPECT_FALSE(all.count(oid(table, radio, 9)));
+        }
     }
+    // Nothing else: the second service set of wlan0 is no row (its name is
+    // too long), and the key mapping, group address, HR/DSSS and ERP tables
+    // have no rows.
+    EXPECT_EQ(all.size(), expected);
+    EXPECT_FALSE(all.count(oid("1.1.1.9", "wlan0vap1")));
 
-    EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.9", wlan0))), "lobby");
-    EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.9", wlan1))), "guest");
-    EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.1", wlan0))), std::string("\x00\x0b\x6b\xaa\x01\xff", 6));
-    EXPECT_EQ(all.at(oid("1.1.1.12", wlan0)).value, "100");  // beacon period of radio wlan0
-    EXPECT_EQ(all.at(oid("1.1.1.12", wlan1)).value, "200");
-    EXPECT_EQ(all.at(oid("1.1.1.13", wlan0)).value, "2");  // DTIM period of its bss
-    EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.11", wlan0))), "\x6c\x0b\x02");
-    EXPECT_EQ(varbind_octets(all.at(oid("1.1.1.23", wlan0))), "US ");
-    EXPECT_EQ(all.at(oid("1.1.1.22", wlan0)).value, "1");
-    EXPECT_EQ(all.at(oid("1.1.1.6", wlan0)).type, "Gauge32");
-    EXPECT_EQ(all.at(oid("1.1.1.6", wlan0)).value, "512");
-    EXPECT_EQ(all.at(oid("1.1.1.7", wlan0)).value, "1");  // static-wep: privacy option implemented
-    EXPECT_EQ(all.at(oid("1.1.1.7", wlan1)).value, "2");
-    EXPECT_EQ(all.at(oid("1.2.1.3", wlan1, 2)).value, "1");  // shared key on
-    EXPECT_EQ(all.at(oid("1.2.1.3", wlan0, 2)).value, "2");
-    EXPECT_EQ(all.at(oid("1.5.1.2", wlan0)).value, "1");  // model key 2 is MIB key id 1
-    EXPECT_EQ(all.at(oid("1.5.1.3", wlan0)).value, "10000");
-    // Keys are write-only.
-    EXPECT_EQ(varbind_octets(all.at(oid("1.3.1.2", wlan0, 1))), "");
-    EXPECT_EQ(all.at(oid("2.1.1.2", wlan0)).value, "2000");
-    EXPECT_EQ(all.at(oid("2.2.1.3", wlan0)).type, "Counter32");
-    EXPECT_EQ(all.at(oid("2.2.1.3", wlan0)).value, "3000000000");
-    EXPECT_EQ(all.at(oid("2.2.1.4", wlan0)).value, "17");
-    EXPECT_EQ(all.at(oid("2.2.1.12", wlan1)).value, "4");
-    EXPECT_EQ(all.at(oid("4.5.1.1", wlan0)).value, "6");  // channel of radio wlan0
-    EXPECT_EQ(all.at(oid("4.5.1.1", wlan1)).value, "11");
-    EXPECT_EQ(all.at(oid("4.5.1.4", wlan0)).value, "-62");
-    // Supported rates: rows (ifIndex, n) in units of 500 kb/s.
-    EXPECT_EQ(all.at(oid("4.9.1.2", wlan0, 1)).value, "108");
-    EXPECT_EQ(all.at(oid("4.9.1.2", wlan0, 2)).value, "11");
-    EXPECT_EQ(all.at(oid("4.10.1.2", wlan0, 3)).value, "2");
-    EXPECT_EQ(all.at(oid("4.10.1.2", wlan1, 1)).value, "22");
-    EXPECT_FALSE(all.count(oid("4.9.1.2", wlan1, 2)));
+    // The values the model holds, converted to the MIB's forms.
+    struct Case {
+        std::string oid;
+        std::string type;
+        std::string value;
+    };
+    const std::string wlan0_mac = model("interface", "wlan0", "mac");
+    ASSERT_NE(wlan0_mac, "(none)");
+    std::string rate_set;
+    for (int rate : model_rates("wlan0")) {
+        if (rate_set.size() < 8) rate_set.push_back(static_cast<char>(rate));
+    }
+    const Case cases[] = {
+        {oid("1.1.1.1", "wlan0"), "", mac_octets(wlan0_mac)},
+        {oid("1.1.1.6", "wlan0"), "Gauge32", model("interface", "wlan0", "dot11-authentication-response-time-out")},
+        {oid("1.1.1.7", "wlan0"), "INTEGER", "1"},  // static-wep: privacy implemented
+        {oid("1.1.1.7", "wlan1"), "INTEGER", "2"},  // plain-text
+        {oid("1.1.1.9", "wlan0"), "", model("interface", "wlan0", "ssid")},
+        {oid("1.1.1.9", "wlan1"), "", "guest"},
+        {oid("1.1.1.11", "wlan0"), "", rate_set},
+        {oid("1.1.1.12", "wlan0"), "INTEGER", model("radio", "wlan0", "beacon-interval")},
+        {oid("1.1.1.12", "wlan1"), "INTEGER", "200"},
+        {oid("1.1.1.13", "wlan0"), "INTEGER", model("bss", "wlan0bssvap0", "dtim-period")},
+        {oid("1.1.1.13", "wlan1"), "INTEGER", "3"},
+        {oid("1.1.1.18", "wlan1"), "", mac_octets(model("interface", "wlan1", "dot11-deauthenticate-station"))},
+        {oid("1.1.1.22", "wlan0"), "INTEGER", "1"},  // dot11d up
+        {oid("1.1.1.23", "wlan0"), "", "US "},       // the model's "us"
+        {oid("1.2.1.3", "wlan0", 2), "INTEGER", "2"},
+        {oid("1.2.1.3", "wlan1", 2), "INTEGER", "1"},  // shared key on
+        {oid("1.3.1.2", "wlan0", 1), "", ""},          // keys are write-only
+        {oid("1.5.1.1", "wlan1"), "INTEGER", model("interface", "wlan1", "dot11-privacy-invoked")},
+        {oid("1.5.1.2", "wlan0"), "INTEGER", "1"},  // model key 2 is MIB key id 1
+        {oid("1.5.1.3", "wlan0"), "Gauge32", model("interface", "wlan0", "wep-key-mapping-length")},
+        {oid("2.1.1.2", "wlan0"), "INTEGER", "2000"},
+        {oid("2.1.1.3", "wlan0"), "INTEGER", model("interface", "wlan0", "dot11-short-retry-limit")},
+        {oid("2.2.1.3", "wlan0"), "Counter32", "3000000000"},
+        {oid("2.2.1.4", "wlan0"), "Counter32", model("interface", "wlan0", "retry-count")},
+        {oid("2.2.1.12", "wlan1"), "Counter32", model("interface", "wlan1", "fcs-error-count")},
+        {oid("4.1.1.1", "wlan0"), "INTEGER", model("interface", "wlan0", "dot11-phy-type")},
+        {oid("4.1.1.2", "wlan1"), "INTEGER", model("interface", "wlan1", "dot11-current-reg-domain")},
+        {oid("4.5.1.1", "wlan0"), "INTEGER", model("radio", "wlan0", "channel")},
+        {oid("4.5.1.1", "wlan1"), "INTEGER", model("radio", "wlan1", "channel")},
+        {oid("4.5.1.4", "wlan0"), "INTEGER", "-62"},  // the driver's information file
+        {oid("4.5.1.4", "wlan1"), "INTEGER", "-65"},
+        {oid("4.7.1.2", "wlan0", 1), "INTEGER", model("interface", "wlan0", "dot11-current-reg-domain")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(all.count(c.oid)) << c.oid;
+        const Varbind& vb = all.at(c.oid);
+        if (c.type.empty()) {
+            EXPECT_EQ(varbind_octets(vb), c.value) << c.oid;
+        } else {
+            EXPECT_EQ(vb.type, c.type) << c.oid;
+            EXPECT_EQ(vb.value, c.value) << c.oid;
+        }
+    }
+    // The model's values are the ones this test and the scenario gave.
+    EXPECT_EQ(model("interface", "wlan0", "retry-count"), "17");
+    EXPECT_EQ(model("interface", "wlan1", "fcs-error-count"), "11");
+    EXPECT_EQ(model("radio", "wlan1", "channel"), "40");
 
     // GETBULK sees the same.
     auto bulk = walk(".1.2.840.10036", true);
     EXPECT_EQ(bulk.size(), all.size());
+    for (const auto& [o, vb] : all) {
+        ASSERT_TRUE(bulk.count(o)) << o;
+        EXPECT_EQ(bulk.at(o).value, vb.value) << o;
+    }
 }
 
-TEST_F(Dot11Model, SetsWriteTheModel) {
+TEST_F(Dot11Model, ASetOfTheSsidReachesHostapd) {
+    const int before = reloads("wlan1");
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan1"), "s", "visitors"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(model("interface", "wlan1", "ssid"), "visitors");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "ssid=visitors")) << file("/tmp/hostapd.conf.wlan1");
+    EXPECT_EQ(reloads("wlan1"), before + 1);
+    EXPECT_EQ(testsupport::hostapd_command("wlan1", "PING"), "PONG");
+}
+
+TEST_F(Dot11Model, SetsOfTheWritableColumnsWriteTheModel) {
+    set_model("interface", "wlan1", "wep-key-ascii", "yes");
     struct Case {
         std::vector<std::string> set;
         const char *cls, *instance, *property, *want;
+        const char* radio;  // whose hostapd file shows the value, and the line
+        const char* line;
     } cases[] = {
-        {{oid("1.1.1.9", wlan1), "s", "visitors"}, "interface", "wlan1", "ssid", "visitors"},
-        {{oid("1.1.1.9", wlan1), "s", ""}, "interface", "wlan1", "ssid", ""},
-        {{oid("1.1.1.12", wlan1), "i", "300"}, "radio", "wlan1", "beacon-interval", "300"},
-        {{oid("1.1.1.13", wlan1), "i", "3"}, "bss", "wlan1bssvap0", "dtim-period", "3"},
-        {{oid("1.2.1.3", wlan1, 2), "i", "2"}, "bss", "wlan1bssvap0", "shared-key-authentication", "off"},
-        {{oid("1.5.1.2", wlan1), "i", "3"}, "interface", "wlan1", "wep-default-key", "4"},
-        {{oid("1.3.1.2", wlan1, 3), "x", "0A0001AB22"}, "interface", "wlan1", "wep-key-3", "0a0001ab22"},
-        {{oid("2.1.1.2", wlan1), "i", "1000"}, "radio", "wlan1", "rts-threshold", "1000"},
+        {{oid("1.1.1.9", "wlan1"), "s", ""}, "interface", "wlan1", "ssid", "", "wlan1", "ssid="},
+        {{oid("1.1.1.12", "wlan1"), "i", "300"}, "radio", "wlan1", "beacon-interval", "300", "wlan1", "beacon_int=300"},
+        {{oid("1.1.1.13", "wlan1"), "i", "4"}, "bss", "wlan1bssvap0", "dtim-period", "4", "wlan1", "dtim_period=4"},
+        {{oid("1.2.1.3", "wlan1", 2), "i", "2"}, "bss", "wlan1bssvap0", "shared-key-authentication", "off", "wlan1",
+         "auth_algs=1"},
+        {{oid("1.2.1.3", "wlan0", 2), "i", "1"}, "bss", "wlan0bssvap0", "shared-key-authentication", "on", "wlan0",
+         "auth_algs=3"},
+        {{oid("1.5.1.2", "wlan0"), "i", "3"}, "interface", "wlan0", "wep-default-key", "4", "wlan0",
+         "wep_default_key=3"},
+        // A key as hex digits, or as text where the service set uses ASCII keys.
+        {{oid("1.3.1.2", "wlan0", 3), "x", "0A0001AB22"}, "interface", "wlan0", "wep-key-3", "0a0001ab22", "wlan0",
+         "wep_key2=0a0001ab22"},
+        {{oid("1.3.1.2", "wlan1", 4), "s", "abcde"}, "interface", "wlan1", "wep-key-4", "abcde", nullptr, nullptr},
+        {{oid("2.1.1.2", "wlan1"), "i", "1000"}, "radio", "wlan1", "rts-threshold", "1000", "wlan1",
+         "rts_threshold=1000"},
+        {{oid("2.1.1.5", "wlan1"), "i", "1024"}, "radio", "wlan1", "fragmentation-threshold", "1024", "wlan1",
+         "fragm_threshold=1024"},
     };
     for (const Case& c : cases) {
         auto r = snmpd_->set(c.set);
         EXPECT_EQ(r.status, 0) << c.set[0] << ": " << r.output;
         EXPECT_EQ(model(c.cls, c.instance, c.property), c.want) << c.set[0];
+        if (!c.radio) continue;
+        const std::string path = std::string("/tmp/hostapd.conf.") + c.radio;
+        EXPECT_TRUE(has_line(path, c.line)) << c.set[0] << ": " << file(path);
     }
 }
 
-TEST_F(Dot11Model, ReadOnlyPropertiesAndColumnsWithoutAModelWriteAnswerAnError) {
+TEST_F(Dot11Model, WritesTheModelRefusesOrCannotTakeAnswerAnError) {
+    set_model("interface", "wlan1", "wep-key-ascii", "yes");
     struct Case {
         std::vector<std::string> set;
         const char* error;
     } cases[] = {
-        {{oid("1.1.1.1", wlan0), "x", "000B6BAA0100"}, "commitFailed"},  // mac is the driver's
-        {{oid("1.1.1.6", wlan0), "u", "600"}, "commitFailed"},
-        {{oid("1.5.1.3", wlan0), "u", "20"}, "commitFailed"},
-        {{oid("1.1.1.2", wlan0), "i", "50"}, "notWritable"},
-        {{oid("4.5.1.1", wlan0), "i", "3"}, "notWritable"},
-        {{oid("4.3.1.10", wlan0), "i", "2"}, "notWritable"},
-        {{oid("2.2.1.3", wlan0), "i", "1"}, "notWritable"},
-        {{oid("1.5.1.5", wlan0), "i", "1"}, "notWritable"},
+        // dot11prov keeps these from the driver and hostapd: read-only.
+        {{oid("1.1.1.1", "wlan0"), "x", "000B6BAA0100"}, "commitFailed"},
+        {{oid("1.1.1.6", "wlan0"), "u", "600"}, "commitFailed"},
+        {{oid("1.1.1.14", "wlan0"), "u", "600"}, "commitFailed"},
+        {{oid("1.5.1.1", "wlan0"), "i", "1"}, "commitFailed"},
+        {{oid("1.5.1.3", "wlan0"), "u", "20"}, "commitFailed"},
+        {{oid("2.1.1.3", "wlan0"), "i", "10"}, "commitFailed"},
+        {{oid("2.1.1.7", "wlan0"), "u", "1024"}, "commitFailed"},
+        {{oid("4.1.1.2", "wlan0"), "i", "48"}, "commitFailed"},
+        // Values the MIB allows and the model does not.
+        {{oid("1.1.1.12", "wlan0"), "i", "5000"}, "commitFailed"},
+        {{oid("2.1.1.5", "wlan0"), "i", "1001"}, "commitFailed"},
+        {{oid("1.3.1.2", "wlan1", 1), "x", "41 0A 42 43 44"}, "commitFailed"},  // an ASCII key with a line break
+        // Columns with nothing in the model to write to.
+        {{oid("1.1.1.2", "wlan0"), "i", "50"}, "notWritable"},
+        {{oid("1.1.1.11", "wlan0"), "x", "02 04"}, "notWritable"},
+        {{oid("1.5.1.4", "wlan0"), "i", "1"}, "notWritable"},
+        {{oid("4.3.1.10", "wlan0"), "i", "2"}, "notWritable"},
+        {{oid("4.5.1.1", "wlan0"), "i", "3"}, "notWritable"},
+        {{oid("4.5.1.4", "wlan0"), "i", "-70"}, "notWritable"},
+        // Read-only columns.
+        {{oid("2.2.1.3", "wlan0"), "i", "1"}, "notWritable"},
+        {{oid("1.5.1.5", "wlan0"), "i", "1"}, "notWritable"},
+        {{oid("4.1.1.1", "wlan0"), "i", "2"}, "notWritable"},
+        // A service set that is no row.
+        {{oid("1.1.1.9", "wlan0vap1"), "s", "other"}, "noCreation"},
     };
+    const std::string mac = model("interface", "wlan0", "mac");
+    const std::string conf0 = file("/tmp/hostapd.conf.wlan0");
     for (const Case& c : cases) {
         auto r = snmpd_->set(c.set);
         EXPECT_NE(r.status, 0) << c.set[0];
         EXPECT_NE(r.output.find(c.error), std::string::npos) << c.set[0] << ": " << r.output;
     }
-    EXPECT_EQ(model("interface", "wlan0", "mac"), "00:0b:6b:aa:01:ff");
+    EXPECT_EQ(model("interface", "wlan0", "mac"), mac);
+    EXPECT_EQ(model("interface", "wlan0", "wep-key-1"), "0102030405");
+    EXPECT_EQ(model("interface", "wlan1", "wep-key-1"), "(none)");
+    EXPECT_EQ(model("radio", "wlan0", "beacon-interval"), "100");
+    EXPECT_EQ(model("interface", "wlan0vap1", "ssid"), "accesspoint-1");
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), conf0);
 }
 
 TEST_F(Dot11Model, WrongValuesAreRefusedBeforeAnythingIsWritten) {
@@ -210,58 +353,75 @@ TEST_F(Dot11Model, WrongValuesAreRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> bad;
         const char* error;
     } cases[] = {
-        {{oid("1.1.1.9", wlan0), "s", std::string(33, 'x')}, "wrongValue"},
-        {{oid("1.1.1.9", wlan0), "x", "41 0A 42"}, "wrongValue"},  // a line break
-        {{oid("1.1.1.9", wlan0), "i", "5"}, "wrongType"},
-        {{oid("1.1.1.12", wlan0), "i", "0"}, "wrongValue"},
-        {{oid("1.5.1.2", wlan0), "i", "4"}, "wrongValue"},
-        {{oid("1.5.1.1", wlan0), "i", "3"}, "inconsistentValue"},
-        {{oid("1.3.1.2", wlan0, 1), "s", "1234567890123"}, "wrongValue"},
+        {{oid("1.1.1.9", "wlan0"), "s", std::string(33, 'x')}, "wrongValue"},
+        {{oid("1.1.1.9", "wlan0"), "x", "41 0A 42"}, "wrongValue"},  // a line break
+        {{oid("1.1.1.9", "wlan0"), "i", "5"}, "wrongType"},
+        {{oid("1.1.1.12", "wlan0"), "i", "0"}, "wrongValue"},
+        {{oid("1.1.1.13", "wlan0"), "i", "256"}, "wrongValue"},
+        {{oid("1.5.1.2", "wlan0"), "i", "4"}, "wrongValue"},
+        {{oid("1.5.1.1", "wlan0"), "i", "3"}, "inconsistentValue"},
+        {{oid("1.2.1.3", "wlan0", 1), "i", "0"}, "inconsistentValue"},
+        {{oid("1.3.1.2", "wlan0", 1), "s", "1234567890123"}, "wrongValue"},
+        {{oid("1.3.1.2", "wlan0", 1), "i", "1"}, "wrongType"},
+        {{oid("2.1.1.2", "wlan0"), "i", "2348"}, "wrongValue"},
+        {{oid("1.1.1.6", "wlan0"), "u", "0"}, "wrongValue"},
     };
+    const int before = reloads("wlan0");
+    const std::string conf = file("/tmp/hostapd.conf.wlan0");
     for (const Case& c : cases) {
         // A good varbind first: it must not be written either.
-        std::vector<std::string> set{oid("1.1.1.9", wlan0), "s", "never"};
+        std::vector<std::string> set{oid("1.1.1.9", "wlan0"), "s", "never"};
         set.insert(set.end(), c.bad.begin(), c.bad.end());
         auto r = snmpd_->set(set);
         EXPECT_NE(r.status, 0) << c.bad[0];
         EXPECT_NE(r.output.find(c.error), std::string::npos) << c.bad[0] << ": " << r.output;
         EXPECT_EQ(model("interface", "wlan0", "ssid"), ssid);
     }
+    EXPECT_EQ(reloads("wlan0"), before);
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), conf);
 }
 
 TEST_F(Dot11Model, ASetTheModelRefusesIsUndoneAcrossTables) {
+    // The snapshot holds the SSID of now; the model moves on after it, and
+    // the undo must bring back the model's value, not the snapshot's.
+    walk(".1.2.840.10036.1.1.1.9");
     set_model("interface", "wlan0", "ssid", "before");
-    set_model("interface", "wlan0", "wep-default-key", "2");
+    ASSERT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "ssid=before"));
     // ssid (station config) and key id (privacy) are written, then the
     // model refuses a beacon interval of 5000: both go back.
-    auto r = snmpd_->set({oid("1.1.1.9", wlan0), "s", "after", oid("1.5.1.2", wlan0), "i", "0",
-                          oid("1.1.1.12", wlan0), "i", "5000"});
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "after", oid("1.5.1.2", "wlan0"), "i", "0",
+                          oid("1.1.1.12", "wlan0"), "i", "5000"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(model("interface", "wlan0", "ssid"), "before");
     EXPECT_EQ(model("interface", "wlan0", "wep-default-key"), "2");
     EXPECT_EQ(model("radio", "wlan0", "beacon-interval"), "100");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "ssid=before")) << file("/tmp/hostapd.conf.wlan0");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_default_key=1"));
+
+    // A key goes back as the text that was stored.
+    r = snmpd_->set({oid("1.3.1.2", "wlan0", 1), "x", "0A0B0C0D0E", oid("1.1.1.12", "wlan0"), "i", "9999"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(model("interface", "wlan0", "wep-key-1"), "0102030405");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_key0=0102030405"));
 }
 
 TEST_F(Dot11Model, OneSetAcrossSeveralTables) {
-    // Same index (ifIndex) in three tables, and like-numbered columns.
-    auto r = snmpd_->set({oid("1.1.1.9", wlan1), "s", "multi", oid("1.5.1.2", wlan1), "i", "1",
-                          oid("1.2.1.3", wlan1, 1), "i", "1", oid("2.1.1.2", wlan1), "i", "1500",
-                          oid("1.1.1.13", wlan1), "i", "4"});
+    // Same index (ifIndex) in five tables, and like-numbered columns.
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan1"), "s", "multi", oid("1.5.1.2", "wlan1"), "i", "1",
+                          oid("1.2.1.3", "wlan1", 1), "i", "2", oid("2.1.1.2", "wlan1"), "i", "1500",
+                          oid("1.1.1.13", "wlan1"), "i", "4", oid("1.3.1.2", "wlan1", 2), "x", "0102030405"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(model("interface", "wlan1", "ssid"), "multi");
     EXPECT_EQ(model("interface", "wlan1", "wep-default-key"), "2");
-    EXPECT_EQ(model("bss", "wlan1bssvap0", "open-system-authentication"), "on");
+    EXPECT_EQ(model("bss", "wlan1bssvap0", "open-system-authentication"), "off");
     EXPECT_EQ(model("radio", "wlan1", "rts-threshold"), "1500");
     EXPECT_EQ(model("bss", "wlan1bssvap0", "dtim-period"), "4");
+    EXPECT_EQ(model("interface", "wlan1", "wep-key-2"), "0102030405");
+    for (const char* line : {"ssid=multi", "rts_threshold=1500", "dtim_period=4"}) {
+        EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", line)) << line;
+    }
     EXPECT_TRUE(snmpd_->running());
-}
-
-TEST_F(Dot11Model, UndoWritesBackTheKeyThatWasStored) {
-    set_model("interface", "wlan0", "wep-key-1", "0102030405");
-    auto r = snmpd_->set({oid("1.3.1.2", wlan0, 1), "s", "abcde", oid("1.1.1.12", wlan0), "i", "9999"});
-    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
-    EXPECT_EQ(model("interface", "wlan0", "wep-key-1"), "0102030405");
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ TEST_F(Dot11Test, ColumnValuesFromModelTexts) {
         {"dot11", "", "dot11d", nullptr, "dot11StationConfigTable", 21, integer(2)},
         {"dot11", "", "dot11d", nullptr, "dot11StationConfigTable", 22, integer(2)},
         {"system", "", "country", "US", "dot11StationConfigTable", 23, octets("US ")},
+        {"system", "", "country", "us", "dot11StationConfigTable", 23, octets("US ")},
         {"system", "", "country", "USA", "dot11StationConfigTable", 23, octets("???")},
         {"system", "", "country", nullptr, "dot11StationConfigTable", 23, octets("???")},
         {"interface", "wlan0", "dot11-privacy-invoked", "1", "dot11PrivacyTable", 1, integer(1)},

@@ -56,6 +56,8 @@ std::string counters_text(const std::string& interface, const Scenario& scenario
     return text;
 }
 
+std::string info_dir(const std::string& interface) { return device::path("/proc/net/mirv/" + interface + ".11"); }
+
 }  // namespace
 
 void write_whole_file(const std::string& path, const std::string& content) {
@@ -121,6 +123,7 @@ void Driver::bring_up(const RadioConf& radio, const Scenario& scenario) {
         fs::remove_all(proc + "/" + old, ec);
         fs::remove_all(device::path("/sys/class/net/" + old), ec);
         fs::remove(proc + "/" + radio.name + "/iface/" + old, ec);
+        fs::remove_all(info_dir(old), ec);
     }
     interfaces_[radio.name] = now;
 
@@ -135,6 +138,11 @@ void Driver::bring_up(const RadioConf& radio, const Scenario& scenario) {
             write_whole_file(proc + "/" + radio.name + "/iface/" + set.name,
                              std::string("drop_unencrypted=") + (drops_unencrypted(set) ? "1" : "0") + "\n");
             write_whole_file(proc + "/" + set.name + "/counters", counters_text(set.name, scenario));
+            if (const auto* lines = Scenario::find(scenario.info, set.name)) {
+                std::string text;
+                for (const std::string& line : *lines) text += line + "\n";
+                write_whole_file(info_dir(set.name) + "/info", text);
+            }
             if (const auto* stations = Scenario::find(scenario.sta_files, set.name)) {
                 for (const auto& [mac, lines] : *stations) {
                     std::string text;

@@ -5,6 +5,8 @@
 //   /proc/net/ieee80211/<radio>/iface/<if>       drop_unencrypted=
 //   /proc/net/ieee80211/<if>/counters            the 802.11 counters, Key=value
 //   /proc/net/ieee80211/<if>/sta/<mac>           a station's driver values
+//   /proc/net/mirv/<if>.11/info                  the interface's information
+//                                                file (the scenario's lines)
 //   /sys/class/net/<if>/address, ifindex         hardware address and index
 #pragma once
 

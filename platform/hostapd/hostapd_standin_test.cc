@@ -120,6 +120,8 @@ TEST_F(StandIn, AnswersOnEverySocketAndKeepsDriverFiles) {
         EXPECT_TRUE(testsupport::file_exists(root_ + "/sys/class/net/" + name + "/ifindex")) << name;
     }
     EXPECT_TRUE(testsupport::file_exists(root_ + "/proc/net/ieee80211/wlan0/sta/00:1b:63:01:02:03"));
+    EXPECT_EQ(testsupport::read_file(root_ + "/proc/net/mirv/wlan0vap1.11/info"), "ccaThreshold=-62\nnoiseFloor=-95\n");
+    EXPECT_EQ(testsupport::read_file(root_ + "/proc/net/mirv/wlan1.11/info"), "ccaThreshold=-65\nnoiseFloor=-92\n");
 
     EXPECT_EQ(testsupport::hostapd_commands(root_, "wlan0"),
               (std::vector<std::string>{"PING", "STATS", "NONSENSE"}));

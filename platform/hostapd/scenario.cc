@@ -72,6 +72,8 @@ Scenario parse_scenario(const std::string& text, std::vector<std::string>* warni
             if (ok) s.sta_files[name][mac] = words(rest);
         } else if (ok && verb == "counters") {
             s.counters[name] = words(rest);
+        } else if (ok && verb == "info") {
+            s.info[name] = words(rest);
         } else if (ok && verb == "snmpget") {
             s.snmp[name].push_back(split_fields(rest, '|'));
         } else if (ok && verb == "reply") {

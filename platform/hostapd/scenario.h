@@ -12,6 +12,7 @@
 //   station  <interface> <8 fields>               one STATION record
 //   sta      <interface> <mac> <key>=<value>...   the driver's file of a station
 //   counters <interface> <Key>=<value>...         the driver's counters file
+//   info     <interface> <key>=<value>...         the driver's information file
 //   snmpget  <n> <interface>|<field>|...          one row of the "snmpget <n>" table
 //   reply    <command> <text>                     fixed answer to a command: "-"
 //                                                 sends nothing, an empty text an
@@ -37,6 +38,7 @@ struct Scenario {
     // interface -> station mac -> lines "key=value"
     std::map<std::string, std::map<std::string, std::vector<std::string>>> sta_files;
     std::map<std::string, std::vector<std::string>> counters;               // lines "Key=value"
+    std::map<std::string, std::vector<std::string>> info;                   // lines "key=value"
     std::map<std::string, std::vector<std::vector<std::string>>> snmp;      // by table number
     std::map<std::string, std::string> replies;                             // by command
 
