@@ -7,7 +7,7 @@ packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
   clearsilver-dev zlib1g-dev libxml2-dev libcrypt-dev
   libsnmp-dev snmpd snmp
   lighttpd
-  chromium chromium-driver
+  chromium chromium-driver fonts-liberation
   procps iproute2
   valgrind"
 
