@@ -11,30 +11,18 @@
 # service set as a row), the hostapd stand-in answering hostapd's tables and
 # keeping the driver's files, and snmpd with dot11mib.
 set -eu
-cd "$(dirname "$0")/.."
-BUILD=$(cd "${1:-build}" && pwd)
+. "$(dirname "$0")/common.sh"
+BUILD=$build
 WALKS=${2:-20}
-SRC=$(pwd)
-WORK=$(mktemp -d)
+SRC=$top
+WORK=$work
 ROOT=$WORK/root
-PORT=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-
-PAVO_PID= SNMPD_PID=
-cleanup() {
-    [ -n "$SNMPD_PID" ] && kill "$SNMPD_PID" 2>/dev/null && wait "$SNMPD_PID" 2>/dev/null
-    [ -n "$PAVO_PID" ] && kill "$PAVO_PID" 2>/dev/null && wait "$PAVO_PID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+PORT=$(free_port udp)
 
 . "$SRC/scripts/wireless-root.sh"
 lay_wireless "$SRC" "$BUILD" "$ROOT"
-mkdir -p "$ROOT/etc/pavo" "$ROOT/var/run" "$WORK/snmp/persist"
-cp "$SRC/platform/baseprov/factory-default.xml" "$ROOT/etc/pavo/factory-default.xml"
-
-DEVICE_ROOT=$ROOT "$BUILD/platform/pavo/pavo" -f -d 0 --refresh-ttl 1000 \
-    -p "$BUILD/platform/baseprov/baseprov.so" -p "$BUILD/dot11prov/dot11prov.so" > "$WORK/pavo.log" 2>&1 &
-PAVO_PID=$!
+mkdir -p "$WORK/snmp/persist"
+bench_start_pavo "$ROOT" "$WORK/pavo.log" "$BUILD/dot11prov/dot11prov.so"
 # Up when hostapd has brought the second radio's interface up.
 i=0
 while [ ! -f "$ROOT/sys/class/net/wlan1/ifindex" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
@@ -47,7 +35,7 @@ dlmod ieee802dot11 $BUILD/mibs/ieee802dot11/dot11mib.so
 CONF
 SNMP_PERSISTENT_DIR=$WORK/snmp/persist DEVICE_ROOT=$ROOT MIBS= /usr/sbin/snmpd -f -C \
     -c "$WORK/snmp/snmpd.conf" -Lf "$WORK/snmp/snmpd.log" -Ddot11mib:model &
-SNMPD_PID=$!
+bench_started $!
 
 walk() { SNMP_PERSISTENT_DIR=$WORK/snmp/persist snmpwalk -v2c -c public -On -m '' -t 5 127.0.0.1:$PORT "$1"; }
 i=0

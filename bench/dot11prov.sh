@@ -9,32 +9,13 @@
 #    configuration with 8 BSSes, counted by callgrind inside the writer only.
 #   bench/dot11prov.sh [build-dir] [changes]
 set -eu
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
+. "$(dirname "$0")/common.sh"
 changes="${2:-200}"
-work="$(mktemp -d)"
 root="$work/root"
-pavo_pid=""
-cleanup() {
-  if [ -n "$pavo_pid" ]; then kill "$pavo_pid" 2>/dev/null || true; wait "$pavo_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
 
 . "$top/scripts/wireless-root.sh"
 lay_wireless "$top" "$build" "$root"
-mkdir -p "$root/etc/pavo" "$root/var/run"
-cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/factory-default.xml"
-
-DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 0 -p "$build/platform/baseprov/baseprov.so" \
-  -p "$build/dot11prov/dot11prov.so" --log "$work/pavo.log" &
-pavo_pid=$!
-n=0
-until [ -S "$root/var/run/pavo.socket" ]; do
-  n=$((n + 1))
-  if [ $n -gt 200 ]; then echo "pavo did not start" >&2; cat "$work/pavo.log" >&2; exit 1; fi
-  sleep 0.05
-done
+bench_start_pavo "$root" "$work/pavo.log" "$build/dot11prov/dot11prov.so"
 DEVICE_ROOT="$root" "$build/dot11prov/dot11prov_bench" reload "$changes"
 
 mkdir -p "$work/writer/tmp" "$work/writer/var"

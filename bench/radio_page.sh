@@ -8,30 +8,14 @@
 # changes the radio. Prints the medians and the ratios.
 #   bench/radio_page.sh [build-dir] [runs]
 set -eu
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
+. "$(dirname "$0")/common.sh"
 runs="${2:-100}"
-work="$(mktemp -d)"
-run_pid=""
-stop() {
-  if [ -n "$run_pid" ]; then kill "$run_pid" 2>/dev/null || true; wait "$run_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap stop EXIT INT TERM
+bench_cgi_tools
 
-cc -O2 -o "$work/trivial" "$top/bench/trivial_cgi.c"
-cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
-
-# A port in 20000-59999 that no socket of the protocol (tcp, udp) holds.
-free_port() {
-  while :; do
-    port=$(( $(od -An -N2 -tu2 /dev/urandom) % 40000 + 20000 ))
-    grep -q "$(printf ':%04X ' "$port")" "/proc/net/$1" "/proc/net/${1}6" 2>/dev/null || { echo "$port"; return; }
-  done
-}
 RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
   "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
 run_pid=$!
+bench_started "$run_pid"
 n=0
 until grep -q "run: ready" "$work/run.out"; do
   n=$((n + 1)); [ $n -lt 300 ] || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }

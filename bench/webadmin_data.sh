@@ -6,35 +6,15 @@
 # home page that reads nothing. Prints the medians and the ratios.
 #   bench/webadmin_data.sh [build-dir] [runs]
 set -eu
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
+. "$(dirname "$0")/common.sh"
 runs="${2:-200}"
-work="$(mktemp -d)"
 root="$work/root"
-pid=""
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$pid" ] && wait $pid 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+bench_cgi_tools
 
-cc -O2 -o "$work/trivial" "$top/bench/trivial_cgi.c"
-cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
-
-# The daemon on the project's factory default; the radios come from the
-# 802.11 plug-in once it is built, else from the daemon's test plug-in.
-mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tmp"
-cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/"
-radio_plugin="$build/dot11prov/dot11prov.so"
-if [ -f "$radio_plugin" ]; then
-  cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
-else
-  radio_plugin="$build/platform/pavo/tests/test_plugin.so"
-fi
-DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 0 -p "$build/platform/baseprov/baseprov.so" \
-  -p "$radio_plugin" --log "$work/pavo.log" 2>>"$work/pavo.log" &
-pid=$!
-n=0
-until [ -S "$root/var/run/pavo.socket" ]; do
-  n=$((n + 1)); [ $n -lt 100 ] || { echo "pavo did not start" >&2; cat "$work/pavo.log" >&2; exit 1; }
-  sleep 0.1
-done
+# The daemon on the project's factory default with the 802.11 plug-in.
+mkdir -p "$root/etc"
+cp "$top/dot11prov/data/reg_domains.conf" "$root/etc/reg_domains.conf"
+bench_start_pavo "$root" "$work/pavo.log" "$build/dot11prov/dot11prov.so"
 
 # webadmin's document root, as `make run` lays it, with a page of radios
 # and interfaces.

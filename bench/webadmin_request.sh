@@ -5,15 +5,9 @@
 # that prints a fixed page. Prints the medians and the ratio.
 #   bench/webadmin_request.sh [build-dir] [runs]
 set -eu
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
+. "$(dirname "$0")/common.sh"
 runs="${2:-200}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT INT TERM
-
-# The trivial CGI floor and the measuring loop (bench/*.c).
-cc -O2 -o "$work/trivial" "$top/bench/trivial_cgi.c"
-cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
+bench_cgi_tools
 
 # webadmin's document root, as `make run` lays it.
 cp -R "$top/admin/www" "$work/www"
