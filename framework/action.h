@@ -1,5 +1,5 @@
 // Actions: the chain built from the request's "action" values, each with
-// the lists of its specification (a node actions.<id> of the configuration
+// the lists of its entry (a node actions.<id> of the configuration
 // or of a "*.hdf" file of the search directories).
 #pragma once
 

@@ -140,7 +140,7 @@ kx_err* _load_action_handlers(action* a) {
     for (const std::string& name : handler_names(spec)) {
         action_handler_fn fn = _handler_lookup(name.c_str());
         if (!fn) {
-            // A specification names a plug-in file; it must stay inside
+            // An action entry names a plug-in file; it must stay inside
             // the search directories.
             if (!plain_handler_name(name.c_str())) {
                 return KX_RAISE(kUnit, "action handler name %s is not a plain name.", name.c_str());

@@ -1,7 +1,7 @@
 // webadmin as the web server runs it: under a real lighttpd with mod_cgi,
 // and directly as a CGI process with a crafted environment. The document
 // root holds the program's own small configuration plus a test action
-// specification whose handlers come from a plug-in loaded by name.
+// entry whose handlers come from a plug-in loaded by name.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -277,7 +277,7 @@ TEST_F(ControllerTest, RepeatedActionValuesEachCountOnceInOrder) {
     EXPECT_NE(out.find("action=b;"), std::string::npos) << out;
 }
 
-TEST_F(ControllerTest, SpecificationFromASearchDirectoryFile) {
+TEST_F(ControllerTest, ActionEntryFromASearchDirectoryFile) {
     config("");
     write_file(ui() + "/actions/extra.hdf", "actions.extra.targets.page = page.cs\nactions.extra.handlers = h_one\n");
     write_file(ui() + "/actions/more/extra2.hdf", "actions.extra.targets.other = other.cs\n");
