@@ -24,6 +24,10 @@ struct Settings {
     std::string reboot_record = "/var/run/reboot-requested";
     std::chrono::milliseconds refresh_ttl{1000};
     int socket_mode = 0660;
+    // A connection without traffic for this long is closed; at the limit of
+    // connections a new one closes the longest-idle one.
+    std::chrono::milliseconds idle_timeout{30000};
+    size_t max_clients = 256;
 };
 
 struct Daemon {
