@@ -314,6 +314,68 @@ TEST_F(Dot11System, AccessListsWdsRadiusAndMoves) {
     EXPECT_GT(count("wlan0", "RELOAD"), reloads0);
     EXPECT_GT(count("wlan1", "RELOAD"), reloads1);
     EXPECT_EQ(file("/var/hostapd.vlan.wlan0bssvap1"), "*\twlan0vap1.#\n");
+
+    // A deleted list takes its file with it.
+    ASSERT_EQ(rc_of(write("<delete><mac-acl name=\"acceptList0\"/></delete>")), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/tmp/mac_acl.acceptList0"));
+    EXPECT_FALSE(has_line("/tmp/hostapd.conf.wlan0", "deny_mac_file=/tmp/mac_acl.acceptList0"));
+}
+
+// The device's /tmp on a small file system of its own that a test can fill.
+class Dot11FullDisk : public Dot11System {
+protected:
+    void SetUp() override {
+        Dot11System::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string tmp = root_ + "/tmp";
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp))
+            if (entry.is_regular_file()) files.emplace_back(entry.path().string(), testsupport::read_file(entry.path()));
+        if (testsupport::run({"mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", tmp}) != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mounted_ = tmp;
+        for (const auto& [path, content] : files) testsupport::write_file(path, content);
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) testsupport::run({"umount", "-l", mounted_});
+        Dot11System::TearDown();
+    }
+    // Fills the file system until a write fails.
+    void fill() {
+        std::ofstream filler(mounted_ + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {}
+    }
+    void unfill() { std::filesystem::remove(mounted_ + "/filler"); }
+
+    std::string mounted_;
+};
+
+TEST_F(Dot11FullDisk, UnwrittenFileIsTheCommitsFailureAndTheNextCommitWritesIt) {
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    const int reloads = count("wlan0", "RELOAD");
+    fill();
+    std::string result = write(update("bss", "wlan0bssvap0", "dtim-period", "3"));
+    EXPECT_EQ(rc_of(result), 7) << result;
+    EXPECT_NE(result.find("/tmp/hostapd.conf.wlan0 not written: No space left on device"), std::string::npos) << result;
+    // The write stands in the model; hostapd keeps what it runs.
+    EXPECT_EQ(get("bss", "wlan0bssvap0", "dtim-period"), "3");
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads);
+
+    // While the disk stays full every commit reports the radio again.
+    result = write("<update><host><id>ap-one</id></host></update>");
+    EXPECT_EQ(rc_of(result), 7) << result;
+
+    // Room again: an unrelated commit writes and reloads the radio left behind.
+    unfill();
+    result = write("<update><host><id>ap-two</id></host></update>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads + 1);
+    // Healed: the next commit leaves the radio alone.
+    ASSERT_EQ(rc_of(write("<update><host><id>ap-three</id></host></update>")), 0);
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads + 1);
 }
 
 }  // namespace

@@ -216,6 +216,23 @@ TEST(DeviceServiceSave, FailedSaveAfterACommitIsReported) {
     kx::framework_reset();
 }
 
+// A commit the device could not carry out all of: the writes stand and are
+// saved, and the failure is the sync's error.
+TEST_F(DeviceService, CommitTheDeviceCouldNotCarryOutIsReportedAndSaved) {
+    std::remove(daemon_->startup_file().c_str());
+    ASSERT_EQ(write("update.device.radio[wlan1]", "channel", "199"), nullptr);
+    kx_err* err = data_send_sync();
+    ASSERT_NE(err, nullptr);
+    char* text = kx_err_asstring(err);
+    std::string message = text;
+    std::free(text);
+    kx_err_free(err);
+    EXPECT_NE(message.find("radio wlan1 could not be applied, code 7"), std::string::npos) << message;
+    EXPECT_TRUE(kx::write_transaction().empty());
+    EXPECT_EQ(read("device.radio[wlan1].channel"), "channel = 199\n");
+    EXPECT_NE(testsupport::read_file(daemon_->startup_file()).find("<channel>199</channel>"), std::string::npos);
+}
+
 // Without a daemon every read fails, and the error shows no secret.
 TEST(DeviceServiceSave, UnreachableDaemon) {
     TempDir dir;

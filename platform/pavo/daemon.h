@@ -70,9 +70,10 @@ void log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)
 
 // Commits `after` against the running configuration (an empty one at
 // start-up), with the writes of the statements; afterwards `after` is the
-// running configuration. `action` seeds the commit's actions.
-void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
-            const pavo_actions::Action* action = nullptr);
+// running configuration. `action` seeds the commit's actions. Returns what
+// the providers could not carry out (pavo_commit_info_add_failure).
+std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+                                const pavo_actions::Action* action = nullptr);
 
 // Runs the commits that pavo_query_action and service exits asked for.
 void run_pending_actions();

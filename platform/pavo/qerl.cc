@@ -255,10 +255,13 @@ public:
         for (pavo_config_check_fn check : d_.config_checks) {
             if (const char* why = check(working_.get())) refuse(kBadValue, "the configuration is refused: " + std::string(why));
         }
-        commit(std::move(working_), std::move(writes));
-        // The writes are committed whatever follows; a failed action is still
-        // answered as a failure so no caller takes an unsaved change as saved.
+        // The writes are committed whatever follows; what the providers could
+        // not carry out and a failed action are still answered as failures,
+        // so no caller takes a change the device does not run, or an unsaved
+        // one, as done.
         std::string failures;
+        for (const std::string& failure : commit(std::move(working_), std::move(writes)))
+            failures += (failures.empty() ? "" : "; ") + failure;
         for (const auto& [property, value] : actions) {
             std::string error;
             if (!daemon_action(property, value, &error)) failures += (failures.empty() ? "" : "; ") + error;

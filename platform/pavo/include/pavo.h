@@ -234,6 +234,10 @@ pavo_instances_t *pavo_commit_info_get_after(pavo_commit_info_t *info);
 pavo_instances_t *pavo_commit_info_get_before(pavo_commit_info_t *info);
 pavo_changes_t *pavo_commit_info_get_changes(pavo_commit_info_t *info);
 pavo_actions_t *pavo_commit_info_get_actions(pavo_commit_info_t *info);
+/* Reports that the commit could not be carried out on the device (a file
+ * not written, say): the writes stand, and the request that committed them
+ * is answered rc 7 with the text. Non-zero when info or text is missing. */
+int pavo_commit_info_add_failure(pavo_commit_info_t *info, const char *text);
 
 /* Non-zero when an instance of the class (or a subclass) was created,
  * deleted, changed in value or marked in this commit. */
