@@ -55,13 +55,18 @@ bool is_file_name(std::string_view value);
 // "dynamic-turbo-g".
 extern const char* const radio_modes[];
 
-// The static-channel check asks this for the country of the running
-// configuration (nothing when the system has none).
+// The static-channel check asks this for the country of the configuration
+// being written (nothing when the system has none).
 using CountrySource = std::optional<std::string> (*)();
 void set_country_source(CountrySource source);
 
 // The check of a radio's static channel: a channel of any mode that the
-// regulatory domains of the running country allow.
+// regulatory domains of the country allow.
 bool static_channel_is_valid(std::string_view value);
+bool static_channel_allowed_in(std::string_view value, const std::string& country);
+
+// Whether the device has a regulatory file, and whether it lists the country.
+bool regulatory_file_present();
+bool country_has_regulatory_entry(const std::string& country);
 
 }  // namespace dot11

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dot11prov/checks.h"
 #include "dot11prov/hostapd_conf.h"
 #include "dot11prov/plugin.h"
 
@@ -46,8 +47,26 @@ void check_keys(Object owner, const char* kind, std::initializer_list<const char
     }
 }
 
+// With a regulatory file, the country must be listed in it (else hostapd
+// cannot start) and every static channel must be one the country allows.
+void check_regulatory(const Model& model, std::vector<std::string>* out) {
+    if (!regulatory_file_present()) return;
+    const char* country = model.singleton("system").get("country");
+    if (!country) return;
+    if (!country_has_regulatory_entry(country)) {
+        out->push_back("system: country " + std::string(country) + " has no entry in the regulatory file");
+        return;
+    }
+    for (Object radio : model.all("radio")) {
+        if (radio.filled("static-channel") && !static_channel_allowed_in(radio.str("static-channel"), country))
+            out->push_back("radio " + radio.name_str() + ": static-channel " + radio.str("static-channel") +
+                           " is not allowed in country " + country);
+    }
+}
+
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
+    check_regulatory(model, &out);
     for (Object bss : model.all("bss")) {
         if (!bss.is("status", "up")) continue;
         Object set = model.get("service-set", bss.str("beacon-interface").c_str());

@@ -255,6 +255,37 @@ TEST_F(Dot11System, RefusedValuesApplyNothing) {
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
 }
 
+TEST_F(Dot11System, CountryAndStaticChannelsAreCheckedAgainstTheRegulatoryFile) {
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"country without an entry", update("system", "", "country", "zz"),
+         "system: country zz has no entry in the regulatory file"},
+        {"country that forbids a radio's static channel", update("system", "", "country", "br"),
+         "radio wlan1: static-channel 36 is not allowed in country br"},
+        {"channel checked against the new country", update("system", "", "country", "de") + update("radio", "wlan0", "static-channel", "14"),
+         "radio refuses the value of static-channel"},
+    };
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    for (const auto& [what, statements, reason] : refused) {
+        std::string result = write("<write-transaction>" + statements + "</write-transaction>");
+        EXPECT_EQ(rc_of(result), 4) << what << ": " << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << what << ": " << result;
+        EXPECT_EQ(get("system", nullptr, "country"), "us") << what;
+    }
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
+    // Channel 13 is not a channel of the United States, but of Germany: one
+    // write may change both.
+    std::string result = write("<write-transaction>" + update("system", "", "country", "de") +
+                               update("radio", "wlan0", "static-channel", "13") + "</write-transaction>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_EQ(get("radio", "wlan0", "static-channel"), "13");
+}
+
 TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {
     EXPECT_EQ(get("dot11", nullptr, "ieee80211b_channels"), "'Auto', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11'");
     EXPECT_EQ(get("dot11", nullptr, "atheros_turbo_g_channels"), "'6'");

@@ -51,6 +51,7 @@ struct Daemon {
     std::unique_ptr<Config> running;
     std::unique_ptr<Config> factory;  // as loaded, for pavo_config_get_factory_default
     Config* committing = nullptr;     // the after-configuration of the commit in progress
+    Config* pending = nullptr;        // the write being built, while a validator runs
 
     RefreshCache refresh_cache;
     std::uint64_t refresh_generation = 0;

@@ -377,6 +377,8 @@ int pavo_query_action(const char* subject, const char* action, const void* data,
 
 pavo_instances_t* pavo_config_get_running(void) { return daemon().current(); }
 
+pavo_instances_t* pavo_config_get_pending(void) { return daemon().pending; }
+
 pavo_instances_t* pavo_config_get_factory_default(void) { return daemon().factory.get(); }
 
 int pavo_config_add_check_fn(pavo_config_check_fn fn) {

@@ -479,9 +479,14 @@ private:
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 refuse(kBadValue, describe(s, t) + ": value of " + property + " holds control characters");
         }
-        // Validators see the running configuration, not the one being written.
-        if (p->validator && !p->validator(value.c_str()))
-            refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);
+        // Validators see the running configuration, and the one being
+        // written through pavo_config_get_pending.
+        if (p->validator) {
+            d_.pending = working_.get();
+            bool valid = p->validator(value.c_str());
+            d_.pending = nullptr;
+            if (!valid) refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);
+        }
         if (p->write_fn) {
             if (p->write_fn(i, p->name.c_str(), value.c_str()) != 0)
                 refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);

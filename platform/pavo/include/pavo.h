@@ -395,6 +395,12 @@ FILE *pavo_debug_get_stream(void);
 typedef const char *(*pavo_config_check_fn)(pavo_instances_t *configuration);
 int pavo_config_add_check_fn(pavo_config_check_fn fn);
 
+/* Extension: the configuration a write is building, with its statements
+ * applied so far, while a validator runs; NULL at any other time. A
+ * validator whose rule depends on another property (a channel on the
+ * country) reads it here, so one write can change both. */
+pavo_instances_t *pavo_config_get_pending(void);
+
 /* Extension: the factory default configuration the daemon knows (empty when
  * it has none); read only. */
 pavo_instances_t *pavo_config_get_factory_default(void);
