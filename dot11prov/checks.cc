@@ -177,7 +177,7 @@ bool accepts(const Check& check, std::string_view value) {
     case Form::Ip: return is_ip(value);
     case Form::ServerOrEmpty: return value.empty() || is_ip(value) || is_domain_name(value);
     case Form::PortOrEmpty: return value.empty() || in_range(value, check.low, check.high);
-    case Form::Ssid: return value.size() <= 32 && !has_control_character(value);
+    case Form::Ssid: return !value.empty() && value.size() <= 32 && !has_control_character(value);
     case Form::Psk:
         return (value.size() >= 8 && value.size() <= 63 && all_of(value, is_printable)) ||
                (value.size() == 64 && all_of(value, is_hex));

@@ -23,7 +23,7 @@ enum class Form {
     Ip,              // dotted IPv4
     ServerOrEmpty,   // IPv4 or domain name, or empty
     PortOrEmpty,     // integer low..high, or empty
-    Ssid,            // 0..32 octets, no control character
+    Ssid,            // 1..32 octets, no control character
     Psk,             // 8..63 printable characters or 64 hexadecimal digits
     WepKey,          // empty, or a 40/104/128-bit key as ASCII (5/13/16) or hex (10/26/32)
     Printable,       // at most `high` characters of codes 32..126

@@ -238,6 +238,12 @@ TEST_F(Dot11System, RefusedValuesApplyNothing) {
          "refuses the value of mac-acl-name"},
         {"vlan tagged interface", update("bss", "wlan0bssvap0", "vlan-tagged-interface", "br x"),
          "refuses the value of vlan-tagged-interface"},
+        {"rate as a path", "<insert><supported-rate name=\"wlan0\"><rate>../../../../etc/passwd</rate></supported-rate></insert>",
+         "refuses the value of rate"},
+        {"rate of no rate set", "<insert><basic-rate name=\"wlan0\"><rate>7</rate></basic-rate></insert>",
+         "refuses the value of rate"},
+        {"empty ssid", update("interface", "wlan0", "ssid", ""), "refuses the value of ssid"},
+        {"ssid of 33 octets", update("interface", "wlan0", "ssid", std::string(33, 's')), "refuses the value of ssid"},
     };
     const std::string before = file("/tmp/hostapd.conf.wlan0");
     for (const auto& [what, bad, reason] : cases) {

@@ -39,7 +39,7 @@ Check Check::length(int64_t low, int64_t high) {
 
 Check Check::text(int64_t low, int64_t high) {
     Check c = length(low, high);
-    c.no_control_octets = true;
+    c.text_only = true;
     return c;
 }
 
@@ -56,6 +56,42 @@ bool has_control_octet(const std::string& octets) {
         auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7f;
     });
+}
+
+// Well-formed UTF-8: no stray continuation octet, no overlong form, no
+// surrogate, nothing above U+10FFFF.
+bool is_utf8(const std::string& octets) {
+    size_t i = 0;
+    while (i < octets.size()) {
+        auto c = static_cast<unsigned char>(octets[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= octets.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(octets[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (next & 0x3f);
+        }
+        static constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[extra] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return false;
+        i += extra + 1;
+    }
+    return true;
 }
 
 bool listed(const Check& check, int64_t v) {
@@ -78,7 +114,7 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
     case Check::Kind::length: {
         auto n = static_cast<int64_t>(value.octets.size());
         if (n < check.low || n > check.high) return check.fail;
-        if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
+        if (check.text_only && (has_control_octet(value.octets) || !is_utf8(value.octets))) return check.fail;
         return SNMP_ERR_NOERROR;
     }
     case Check::Kind::row_status: {

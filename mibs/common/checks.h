@@ -24,15 +24,16 @@ struct Check {
     std::array<int64_t, 6> values{};  // one_of
     unsigned count = 0;
     int fail = SNMP_ERR_WRONGVALUE;
-    // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
-    bool no_control_octets = false;
+    // Octet strings: control octets (below 0x20, and 0x7f) and octets that
+    // are not UTF-8, which the model's text cannot carry, answer `fail`.
+    bool text_only = false;
 
     static Check any(u_char type);
     static Check range(u_char type, int64_t low, int64_t high);
     static Check one_of(std::initializer_list<int64_t> values);   // INTEGER; inconsistentValue
     static Check truth_value();                                    // 1 or 2
     static Check length(int64_t low, int64_t high);                // OCTET STRING
-    static Check text(int64_t low, int64_t high);                  // OCTET STRING without control octets
+    static Check text(int64_t low, int64_t high);                  // OCTET STRING of UTF-8 text, no control octets
     static Check row_status();
 };
 

@@ -93,6 +93,30 @@ TEST(Checks, TextRefusesControlOctets) {
               SNMP_ERR_NOERROR);
 }
 
+// The model's text is UTF-8: octets that are no UTF-8 are refused by the
+// check, not by the model after the SET went through.
+TEST(Checks, TextRefusesWhatIsNotUtf8) {
+    const Check ssid = Check::text(0, 32);
+    const struct {
+        std::string octets;
+        int status;
+    } cases[] = {
+        {"\xff", SNMP_ERR_WRONGVALUE},
+        {"office\xfe", SNMP_ERR_WRONGVALUE},
+        {"\xc3", SNMP_ERR_WRONGVALUE},                 // cut short
+        {"\xc3(", SNMP_ERR_WRONGVALUE},                // not a continuation
+        {"\xa9", SNMP_ERR_WRONGVALUE},                 // continuation alone
+        {"\xc0\xaf", SNMP_ERR_WRONGVALUE},             // overlong "/"
+        {"\xed\xa0\x80", SNMP_ERR_WRONGVALUE},         // surrogate
+        {"\xf4\x90\x80\x80", SNMP_ERR_WRONGVALUE},     // above U+10FFFF
+        {"\xe2\x82\xac", SNMP_ERR_NOERROR},            // euro sign
+        {"\xf0\x9f\x93\xb6 ap", SNMP_ERR_NOERROR},      // four octets
+        {"\xef\xbf\xbf", SNMP_ERR_NOERROR},            // U+FFFF, the last of three octets
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run_check(ssid, Value::octet_string(c.octets), std::nullopt), c.status) << c.octets;
+}
+
 TEST(Checks, RowStatusJudgesTheTransition) {
     Check status = Check::row_status();
     EXPECT_EQ(run_check(status, integer(0), std::nullopt), SNMP_ERR_INCONSISTENTVALUE);

@@ -271,7 +271,7 @@ TEST_F(Dot11Model, SetsOfTheWritableColumnsWriteTheModel) {
         const char* radio;  // whose hostapd file shows the value, and the line
         const char* line;
     } cases[] = {
-        {{oid("1.1.1.9", "wlan1"), "s", ""}, "interface", "wlan1", "ssid", "", "wlan1", "ssid="},
+        {{oid("1.1.1.9", "wlan1"), "s", "ab cd"}, "interface", "wlan1", "ssid", "ab cd", "wlan1", "ssid=ab cd"},
         {{oid("1.1.1.12", "wlan1"), "i", "300"}, "radio", "wlan1", "beacon-interval", "300", "wlan1", "beacon_int=300"},
         {{oid("1.1.1.13", "wlan1"), "i", "4"}, "bss", "wlan1bssvap0", "dtim-period", "4", "wlan1", "dtim_period=4"},
         {{oid("1.2.1.3", "wlan1", 2), "i", "2"}, "bss", "wlan1bssvap0", "shared-key-authentication", "off", "wlan1",
@@ -318,6 +318,9 @@ TEST_F(Dot11Model, WritesTheModelRefusesOrCannotTakeAnswerAnError) {
         {{oid("1.1.1.12", "wlan0"), "i", "5000"}, "commitFailed"},
         {{oid("2.1.1.5", "wlan0"), "i", "1001"}, "commitFailed"},
         {{oid("1.3.1.2", "wlan1", 1), "x", "41 0A 42 43 44"}, "commitFailed"},  // an ASCII key with a line break
+        {{oid("1.1.1.9", "wlan1"), "s", ""}, "commitFailed"},                     // an SSID has 1 to 32 octets
+        // Octets that are no UTF-8 text: the column's own check refuses them.
+        {{oid("1.1.1.9", "wlan1"), "x", "6F FF"}, "wrongValue"},
         // Columns with nothing in the model to write to.
         {{oid("1.1.1.2", "wlan0"), "i", "50"}, "notWritable"},
         {{oid("1.1.1.11", "wlan0"), "x", "02 04"}, "notWritable"},
