@@ -89,7 +89,8 @@ void Snmpd::start() {
     port_ = free_udp_port();
     make_dirs(dir_ + "/persist");
     write_file(dir_ + "/snmpd.conf", snmpd_config(port_, options_));
-    std::vector<std::string> argv{"/usr/sbin/snmpd", "-f", "-C", "-c", dir_ + "/snmpd.conf",
+    // SMUX off, as make run has it: no TCP port 199.
+    std::vector<std::string> argv{"/usr/sbin/snmpd", "-f", "-C", "-I", "-smux", "-c", dir_ + "/snmpd.conf",
                                   "-Lf", dir_ + "/snmpd.log"};
     if (!options_.debug_tokens.empty()) argv.push_back("-D" + options_.debug_tokens);
     ProcessOptions po;
