@@ -53,3 +53,6 @@ bench_start_pavo() {
     sleep 0.05
   done
 }
+
+# The resident memory of the daemon bench_start_pavo started.
+pavo_rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$pavo_pid/status"; }

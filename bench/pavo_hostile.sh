@@ -10,10 +10,9 @@ set -eu
 seconds="${2:-5}"
 root="$work/root"
 bench_start_pavo "$root" "$work/pavo.log"
-rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$pavo_pid/status"; }
-echo "daemon resident memory at start: $(rss)"
+echo "daemon resident memory at start: $(pavo_rss)"
 for clients in "0 0" "256 64"; do
   # shellcheck disable=SC2086
   DEVICE_ROOT="$root" "$build/platform/pavo/pavo_hostile_bench" $clients "$seconds" "$pavo_pid"
 done
-echo "daemon resident memory once they left: $(rss)"
+echo "daemon resident memory once they left: $(pavo_rss)"
