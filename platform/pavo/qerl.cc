@@ -75,6 +75,7 @@ struct Target {
     std::optional<std::string> name;
     bool refresh_now = false;
     std::vector<std::pair<std::string, std::string>> values;  // property elements, in order
+    std::vector<std::string> removed;  // an update's <property remove="yes"/>: values taken away
 };
 
 struct Statement {
@@ -178,6 +179,12 @@ Target read_target(xmlNode* e, Command command) {
         std::string value = text_of(p, shown(t.class_name) + " property " + shown(property));
         if (command == Command::select && !value.empty())
             refuse(kMalformed, "a select names properties without values");
+        if (std::optional<std::string> remove = attribute(p, "remove")) {
+            if (command != Command::update || *remove != "yes" || !value.empty())
+                refuse(kMalformed, "only an update removes a value, with an empty <" + shown(property) + " remove=\"yes\"/>");
+            t.removed.push_back(std::move(property));
+            continue;
+        }
         t.values.emplace_back(std::move(property), std::move(value));
     }
     return t;
@@ -370,6 +377,7 @@ private:
         for (Instance* i : targets) {
             Instance* mine = config.own(i);
             for (const auto& [property, value] : t.values) write(s, t, mine, property, value, false);
+            for (const std::string& property : t.removed) remove_value(s, t, mine, property);
         }
         counter_ += static_cast<long>(targets.size());
     }
@@ -463,6 +471,17 @@ private:
     Instance* singleton(Config& config, const Class* cls) {
         if (Instance* i = config.singleton(cls)) return config.own(i);
         return config.add(make_instance(cls, std::nullopt));
+    }
+
+    // Takes a writable property's value away: the instance has none after.
+    void remove_value(const Statement& s, const Target& t, Instance* i, const std::string& property) {
+        int index = i->cls->find(property);
+        if (index < 0)
+            refuse(kBadProperty, describe(s, t) + ": " + i->cls->name + " has no property " + shown(property));
+        const pavo_property* p = i->cls->props[static_cast<size_t>(index)];
+        if (!p->writable) refuse(kBadProperty, describe(s, t) + ": property " + property + " is read-only");
+        i->set(index, std::nullopt);
+        writes_.push_back({i->id, p->name, ""});
     }
 
     void write(const Statement& s, const Target& t, Instance* i, const std::string& property,
