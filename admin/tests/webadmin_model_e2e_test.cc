@@ -128,9 +128,10 @@ TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
 }
 
 TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
-    HttpResponse r = get("/webadmin?poll=device.radio@1");
+    HttpResponse r = server_->request("GET", "/webadmin?poll=device.radio@1", {{"Sec-Fetch-Site", "same-origin"}});
     ASSERT_EQ(r.status, 200) << server_->error_log();
-    EXPECT_EQ(r.headers["content-type"].rfind("text/html", 0), 0u);
+    EXPECT_EQ(r.headers["content-type"], "text/javascript");
+    EXPECT_EQ(r.headers["x-content-type-options"], "nosniff");
     EXPECT_EQ(r.body.rfind("if( typeof(document.device) == 'undefined' ) { document.device = new Object(); }\n", 0), 0u)
         << r.body;
     EXPECT_NE(r.body.find("\ndocument.device.radio_s.wlan0.channel = '6';\n"), std::string::npos) << r.body;
@@ -160,7 +161,7 @@ TEST_F(WebadminWithModel, BrowserRunsThePollAnswers) {
 // The handler API from a plug-in loaded by name: reads, a write, the
 // action's data paths after the sync, the page node of a path.
 TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
-    HttpResponse r = get("/webadmin?action=model&radio=wlan1&channel=44");
+    HttpResponse r = post({{"action", "model"}, {"radio", "wlan1"}, {"channel", "44"}});
     ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
     EXPECT_NE(r.body.find("<p id='model'>[36|2|wlan0|44]</p>"), std::string::npos) << r.body;
     EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
@@ -170,7 +171,7 @@ TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
                         "</radio></update></write-transaction></qerl>"),
               sent.end());
 
-    r = get("/webadmin?action=model&radio=wlan1%5Bx%5D");
+    r = post({{"action", "model"}, {"radio", "wlan1[x]"}});
     EXPECT_NE(r.body.find("bad radio name"), std::string::npos) << r.body;
 }
 
