@@ -526,4 +526,16 @@ TEST_F(ControllerTest, DeviceActionsOnlyFromSameSitePosts) {
     EXPECT_EQ(trace(), std::vector<std::string>{"rebooted"});
 }
 
+// Each "*.hdf" file of the search directories adds its entries once, in
+// the order its positions ask for.
+TEST_F(ControllerTest, FeatureFilesOfOneDirectoryGiveEachEntryOnce) {
+    config(std::string(kPageSpec) + "features {\n  home.label = Home\n  radio.label = Radio\n}\n");
+    write_file(ui() + "/a.hdf", "features.wds {\n  position = 1\n  label = WDS\n}\n");
+    write_file(ui() + "/b.hdf", "features.help.position = <last>\nfeatures.home.label = Start\n");
+    write_file(ui() + "/page.cs", "<html><body><?cs each:f = features ?><?cs name:f ?>=<?cs var:f.label ?> <?cs /each ?>"
+                                  "</body></html>");
+    std::string out = serve_ok(get_env("action=page"));
+    EXPECT_NE(out.find("<body>home=Start wds=WDS radio=Radio help= </body>"), std::string::npos) << out;
+}
+
 }  // namespace
