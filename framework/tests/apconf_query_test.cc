@@ -12,6 +12,7 @@
 #include "admin/tests/qerl_tap.h"
 #include "framework/controller.h"
 #include "framework/neo.h"
+#include "framework/request_origin.h"
 #include "framework/tests/hdf_text.h"
 #include "framework/tests/model_daemon.h"
 
@@ -208,6 +209,24 @@ TEST_F(ApconfQuery, TableReadsIntoRows) {
 
     apconf_table none{const_cast<char*>("interface"), fields, 0, -1};
     EXPECT_EQ(message_of(apconf_table_populate(&none, rows.get())), "requested to produce a table with numfields = 0");
+}
+
+// Writes at once follow the request's write rule as the transaction does.
+TEST_F(ApconfQuery, WritesOfARequestThatMayNotWriteAreRefused) {
+    testsupport::ScopedEnv method("REQUEST_METHOD", "GET");
+    kx::decide_write_gate();
+    char* names[] = {const_cast<char*>("type")};
+    char* values[] = {const_cast<char*>("excluded")};
+    apconf_object view{const_cast<char*>("snmp-view"), const_cast<char*>("view-all"), 1, names, values};
+    apconf_object gone{const_cast<char*>("snmp-view"), const_cast<char*>("view-all"), 0, nullptr, nullptr};
+    for (kx_err* err : {apconf_general_update_value("host", "id", "x"), apconf_object_update_value("radio", "wlan0", "channel", "1"),
+                        apconf_update_object(&view), apconf_insert_object(&view), apconf_delete_object(&gone)}) {
+        EXPECT_EQ(message_of(err), "write refused: a GET request changes nothing; changes are taken only from POST");
+    }
+    EXPECT_TRUE(tap_->requests().empty());
+    char* value = nullptr;
+    EXPECT_EQ(message_of(apconf_object_value("radio", "wlan0", "channel", &value)), "(none)");   // reads go on
+    EXPECT_EQ(taken(value), "6");
 }
 
 }  // namespace

@@ -177,6 +177,23 @@ TEST(Localize, FormattedResourcesTakeOnlyTextAndNumberConversions) {
     kx::framework_reset();
 }
 
+// Templates escape through one function; stripping markup leaves no
+// markup behind, also where the text held escaped tags.
+TEST(TemplateFunctions, EscapingLeavesNoMarkup) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env(""));
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    ASSERT_EQ(hdf_set_value(cgi->hdf, "in", "<b>a</b>&lt;script&gt;\"'"), nullptr);
+    ASSERT_EQ(kxcgi_render(cgi, "[<?cs var:html_escape(in) ?>][<?cs var:html_strip(in) ?>]"), nullptr);
+    std::string out = emulation.output();
+    EXPECT_NE(out.find("[&lt;b&gt;a&lt;/b&gt;&amp;lt;script&amp;gt;&quot;&#39;][a&lt;script&gt;&quot;&#39;]"), std::string::npos)
+        << out;
+    EXPECT_EQ(kx::html_escape("<a href='x'>&\""), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;");
+    kxcgi_destroy(cgi);
+    kx::framework_reset();
+}
+
 // The marked error in the page shows the key it did not find as text.
 TEST(Localize, ErrorSpanEscapesTheKey) {
     kx::framework_reset();
