@@ -229,4 +229,23 @@ TEST_F(ApconfQuery, WritesOfARequestThatMayNotWriteAreRefused) {
     EXPECT_EQ(taken(value), "6");
 }
 
+TEST(ApconfObjectToHdf, FieldsUnderThePrefixNamesNeverCut) {
+    char* names[] = {const_cast<char*>("mac-address"), const_cast<char*>("channel")};
+    char* values[] = {const_cast<char*>("00:11:22:33:44:55"), const_cast<char*>("6")};
+    apconf_object radio{const_cast<char*>("radio"), const_cast<char*>("wlan0"), 2, names, values};
+    kx::HdfPtr hdf = kx::new_hdf();
+    EXPECT_EQ(message_of(copy_object_to_hdf(hdf.get(), "page.radio-one", &radio)), "(none)");
+    EXPECT_EQ(kxtest::hdf_text(hdf.get()), "page.radio_one.mac_address = 00:11:22:33:44:55\npage.radio_one.channel = 6\n");
+
+    const std::string prefix(120, 'p');
+    kx::HdfPtr other = kx::new_hdf();
+    std::string message = message_of(copy_object_to_hdf(other.get(), prefix.c_str(), &radio));
+    EXPECT_EQ(message.rfind("hdf name longer than 127 characters refused: ", 0), 0u) << message;
+    EXPECT_EQ(kxtest::hdf_text(other.get()), "");
+
+    char* dotted[] = {const_cast<char*>("a.b")};
+    apconf_object nested{const_cast<char*>("radio"), nullptr, 1, dotted, values};
+    EXPECT_EQ(message_of(copy_object_to_hdf(other.get(), "x", &nested)), "a.b is not a model name; nothing was sent");
+}
+
 }  // namespace
