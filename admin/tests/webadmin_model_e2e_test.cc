@@ -143,6 +143,34 @@ TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
               std::vector<std::string>{"<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>"});
 }
 
+// Through the web server: a script of another site reads nothing, a link
+// or a form of another site writes nothing.
+TEST_F(WebadminWithModel, AnotherSiteNeitherReadsByPollNorWrites) {
+    HttpResponse poll = server_->request("GET", "/webadmin?poll=device.radio@1", {{"Sec-Fetch-Site", "cross-site"}});
+    EXPECT_EQ(poll.status, 403) << poll.body;
+    EXPECT_EQ(poll.headers["x-content-type-options"], "nosniff");
+    EXPECT_EQ(poll.body.find("document."), std::string::npos) << poll.body;
+
+    HttpResponse link = get("/webadmin?action=radios&update.device.radio%5Bwlan0%5D.channel=11");
+    EXPECT_EQ(link.status, 200);
+    EXPECT_NE(link.body.find("changes are taken only from POST"), std::string::npos) << link.body;
+    EXPECT_NE(link.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << link.body;
+
+    std::string form = testsupport::form_encode({{"action", "radios"}, {"update.device.radio[wlan0].channel", "11"}});
+    std::string host = "127.0.0.1:" + std::to_string(server_->port());
+    HttpResponse cross = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"},
+                                                                {"Origin", "http://evil.example"}}, form);
+    EXPECT_NE(cross.body.find("the POST came from another site (Origin http://evil.example, request host " + host + ")"),
+              std::string::npos) << cross.body;
+    EXPECT_NE(cross.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << cross.body;
+    // Only the pages' reads reached the daemon.
+    for (const std::string& sent : tap_->requests()) EXPECT_EQ(sent.rfind("<?xml version=\"1.0\"?><qerl><select>", 0), 0u) << sent;
+
+    HttpResponse own = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"},
+                                                              {"Origin", "http://" + host}}, form);
+    EXPECT_NE(own.body.find("<p id='first'>[wlan0 channel 11]</p>"), std::string::npos) << own.body;
+}
+
 TEST_F(WebadminWithModel, BrowserRunsThePollAnswers) {
     TempDir profile;
     std::string url = "http://127.0.0.1:" + std::to_string(server_->port()) + "/polls.html";
