@@ -92,7 +92,6 @@ TEST_F(ActivatorQuery, RowsOfTheReply) {
 }
 
 TEST_F(ActivatorQuery, FailuresOfTheExchange) {
-    kx::set_activator_timeout_ms(300);
     struct Case {
         const char* what;
         ClusterStep step;
@@ -108,6 +107,9 @@ TEST_F(ActivatorQuery, FailuresOfTheExchange) {
         {"closes before reading", {Kind::close_before_reading, ""}, std::string(1 << 20, ' '), ""},
     };
     for (const Case& c : cases) {
+        // A lowered limit where the daemon stays silent; the others must not
+        // run into it on a busy machine.
+        kx::set_activator_timeout_ms(c.step.kind == Kind::silent ? 300 : 20000);
         server_->script({c.step});
         xmlDocPtr document = nullptr;
         std::string message =
