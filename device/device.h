@@ -26,6 +26,7 @@ struct SpawnOptions {
     int stdout_fd = -1;                 // -1: inherit
     int stderr_fd = -1;                 // -1: inherit
     bool new_session = false;           // detach into its own session
+    int time_limit_s = 0;               // run(): killed after that many seconds (0: none)
 };
 
 // Starts a device program without a shell, one word per argument; argv[0] is
@@ -34,7 +35,8 @@ struct SpawnOptions {
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 // Runs a device program to completion. Returns its exit status, 128 + signal
-// when a signal ended it, or -1 when it could not be started.
+// when a signal ended it (a program over its time limit is killed), or -1
+// when it could not be started.
 int run(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 // Same, with the program's standard output collected into *output.

@@ -110,6 +110,7 @@ void Server::refresh_scenario() {
     std::vector<std::string> warnings;
     scenario_ = parse_scenario(text, &warnings);
     for (const std::string& w : warnings) std::cerr << "hostapd: " << w << "\n";
+    driver_.network(scenario_);
 }
 
 bool Server::load_radio(const std::string& file, RadioConf* radio, std::string* error) {
@@ -227,9 +228,9 @@ void Server::serve(Endpoint& endpoint) {
 
     bool silent = false;
     std::string reply;
-    if (auto fixed = scenario_.replies.find(command); fixed != scenario_.replies.end()) {
-        silent = fixed->second == "-";
-        reply = fixed->second;
+    if (const Scenario::Reply* fixed = scenario_.reply_for(endpoint_name, command)) {
+        silent = fixed->text == "-";
+        reply = fixed->text;
     } else {
         reply = "UNKNOWN COMMAND\n";
         Context context{&endpoint, radio_of(endpoint_name)};
