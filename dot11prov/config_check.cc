@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dot11prov/checks.h"
 #include "dot11prov/hostapd_conf.h"
 #include "dot11prov/plugin.h"
 
@@ -66,6 +67,12 @@ std::vector<std::string> problems(const Model& model) {
     }
     for (Object link : model.all("wds")) {
         if (link.is("wds-security-policy", "static-wep")) check_keys(link, "wds", {"wep-key"}, &out);
+    }
+    // A file within the device is a plain name under /tmp.
+    Object list = model.singleton("known-ap-list");
+    if (list && list.str("config-server").rfind("file://", 0) == 0 && list.filled("config-file") &&
+        !transfer_file_is_valid(list.str("config-file"), false)) {
+        out.push_back("known-ap-list: config-file of a file:// transfer is not /tmp/ and a plain file name");
     }
     return out;
 }
