@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+struct iwreq;
+
 namespace device {
 
 // Directory that every fixed device path resolves under: $DEVICE_ROOT, or
@@ -53,6 +55,14 @@ std::optional<std::string> interface_counter(std::string_view ifname, std::strin
 // Kernel index of an interface, and the reverse lookup.
 std::optional<unsigned> interface_index(std::string_view ifname);
 std::optional<std::string> interface_name(unsigned index);
+
+// A private request to the wireless driver (an ioctl on the device; see
+// wireless_driver.h). The block is the kernel's own struct iwreq. With
+// `data`, block->u.data.pointer points at block->u.data.length bytes that
+// go along and that the driver may fill. 0 on success, -1 on failure
+// (errno tells why), or the negative result of a socket that cannot be
+// opened.
+int driver_request(unsigned request, struct iwreq* block, bool data);
 
 // Name in the abstract Unix socket namespace for a device-wide socket such
 // as "hostapd-wlan0". On the device it is the name itself; on a development
