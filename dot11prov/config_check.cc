@@ -49,6 +49,12 @@ void check_keys(Object owner, const char* kind, std::initializer_list<const char
 
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
+    // hostapd's file names radios and BSSes as letters, digits, "-" and "_".
+    for (const char* cls : {"radio", "bss"}) {
+        for (Object object : model.all(cls)) {
+            if (!is_file_name(object.name_str())) out.push_back(std::string(cls) + " " + object.name_str() + ": the name is not usable by hostapd");
+        }
+    }
     for (Object bss : model.all("bss")) {
         if (!bss.is("status", "up")) continue;
         Object set = model.get("service-set", bss.str("beacon-interface").c_str());

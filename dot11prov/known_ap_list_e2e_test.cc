@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "dot11prov/e2e_daemon.h"
 #include "platform/qerlquery/include/qerlquery.h"
-#include "testsupport/pavo_daemon.h"
-#include "testsupport/testsupport.h"
-#include "testsupport/wireless.h"
 
 namespace {
 
-int rc_of(const std::string& result) {
-    auto at = result.find("<rc>");
-    return at == std::string::npos ? -1 : std::atoi(result.c_str() + at + 4);
-}
+using dot11test::rc_of;
 
 std::string list_update(const std::string& server, const std::string& file, const std::string& action) {
     std::string body = "<config-server>" + server + "</config-server><config-file>" + file + "</config-file>";
@@ -27,13 +22,7 @@ class KnownApList : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = dir_.path() + "/root";
-        testsupport::make_dirs(root_);
-        testsupport::install_wireless_standins(root_);
-        testsupport::PavoOptions options;
-        options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-        options.debug = 4;
-        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, options);
-        daemon_->start();
+        daemon_ = dot11test::start_daemon(root_);
     }
     void TearDown() override {
         if (HasFailure()) std::cerr << daemon_->log();

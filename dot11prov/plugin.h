@@ -62,6 +62,9 @@ bool add_instance_to_known_ap(const std::string& mac);
 bool setup_association_class();
 bool setup_association_provider();
 
+// Bridges and VLAN interfaces that hostapd's files name (network_change.cc).
+bool setup_network_change_provider();
+
 // The checks of whole configurations (config_check.cc).
 const char* dot11_config_check(pavo_instances_t* configuration);
 

@@ -7,19 +7,13 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "dot11prov/e2e_daemon.h"
 #include "platform/qerlquery/include/qerlquery.h"
-#include "testsupport/pavo_daemon.h"
-#include "testsupport/testsupport.h"
-#include "testsupport/wireless.h"
 
 namespace {
 
+using dot11test::rc_of;
 using Row = std::map<std::string, std::string>;
-
-int rc_of(const std::string& result) {
-    auto at = result.find("<rc>");
-    return at == std::string::npos ? -1 : std::atoi(result.c_str() + at + 4);
-}
 
 // Two radios, both hearing the AP ...:17 (weaker on wlan0), a service set
 // per radio with stations.
@@ -39,15 +33,7 @@ class StatusSystem : public ::testing::Test {
 protected:
     void start(const std::string& scenario_text) {
         root_ = dir_.path() + "/root";
-        testsupport::make_dirs(root_);
-        testsupport::install_wireless_standins(root_, scenario_text);
-        testsupport::PavoOptions options;
-        options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-        options.debug = 4;
-        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, options);
-        daemon_->start();
-        ASSERT_TRUE(testsupport::wait_until([] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
-            << daemon_->log();
+        daemon_ = dot11test::start_daemon(root_, scenario_text);
     }
     void TearDown() override {
         if (daemon_) {
