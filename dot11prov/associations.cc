@@ -15,7 +15,8 @@ namespace {
 
 constexpr size_t station_room = 1024;
 
-bool association_add_entry(pavo_instances_t* set, const std::string& interface, std::string_view record) {
+bool association_add_entry(pavo_instances_t* set, const std::string& interface, std::string_view record,
+                           const ArpTable& arp) {
     std::optional<StationRecord> station = parse_station_record(record, interface);
     if (!station) return true;
     pavo_instance_t* instance = pavo_instance_new(pavo_classes_get("association"), nullptr);
@@ -23,18 +24,20 @@ bool association_add_entry(pavo_instances_t* set, const std::string& interface, 
     for (const auto& [property, value] : station->properties) {
         pavo_instance_set_value(instance, property.c_str(), value.c_str());
     }
-    if (std::optional<std::string> ip = ip_of_mac(station->mac)) pavo_instance_set_value(instance, "ipAddress", ip->c_str());
-    for (const StationFileValue& file : station_file_values) {
-        if (std::optional<std::string> value = station_value(station->mac, file.key)) {
-            pavo_instance_set_value(instance, file.property, value->c_str());
-        }
+    if (std::optional<std::string> ip = ip_of_mac(station->mac, arp)) pavo_instance_set_value(instance, "ipAddress", ip->c_str());
+    std::vector<std::string_view> keys;
+    for (const StationFileValue& file : station_file_values) keys.push_back(file.key);
+    std::vector<std::optional<std::string>> values = station_values(station->mac, keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (values[i]) pavo_instance_set_value(instance, station_file_values[i].property, values[i]->c_str());
     }
     return pavo_instances_add(set, instance) == 0;
 }
 
-void association_add_entries(pavo_instances_t* set, const std::string& interface) {
-    int n = walk_hostapd_records(interface, "STATION-FIRST", "STATION-NEXT-", station_room,
-                                 [&](std::string_view record) { return association_add_entry(set, interface, record); });
+void association_add_entries(pavo_instances_t* set, const std::string& interface, const ArpTable& arp) {
+    int n = walk_hostapd_records(interface, "STATION-FIRST", "STATION-NEXT-", station_room, [&](std::string_view record) {
+        return association_add_entry(set, interface, record, arp);
+    });
     if (n < 0) eprintf("%s: %s api connection failed.\n", "association_add_entries", ("hostapd-" + interface).c_str());
 }
 
@@ -57,7 +60,8 @@ void association_refresh(pavo_refresh_info_t* info, void*) {
     if (!pavo_refresh_info_contains_class(info, "association")) return;
     pavo_instances_t* set = pavo_refresh_info_get_instances(info);
     pavo_instances_delete_class(set, "association");
-    for (const std::string& name : served_service_sets(PavoModel(set))) association_add_entries(set, name);
+    const ArpTable arp = read_arp_table();
+    for (const std::string& name : served_service_sets(PavoModel(set))) association_add_entries(set, name, arp);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "device/device.h"
 #include "dot11prov/checks.h"
@@ -20,8 +19,6 @@ std::string lower(std::string_view text) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
-
-bool iequal(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
 
 std::string_view trim_line_end(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
@@ -170,19 +167,35 @@ std::optional<StationRecord> parse_station_record(std::string_view record, const
     return station;
 }
 
-std::optional<std::string> ip_of_mac(const std::string& mac) {
-    if (!is_mac(mac)) return std::nullopt;
+ArpTable read_arp_table() {
+    ArpTable table;
     std::ifstream in(device::path("/proc/net/arp"));
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;   // the header
+    if (!in || !std::getline(in, line)) return table;   // the header
     while (std::getline(in, line)) {
-        std::istringstream columns(line);
-        std::string ip, type, flags, hardware;
-        if (!(columns >> ip >> type >> flags >> hardware)) continue;
-        if (iequal(hardware, mac) && is_ip(ip)) return ip;
+        // Columns: IP address, hardware type, flags, hardware address, mask, device.
+        std::vector<std::string_view> columns;
+        std::string_view rest(line);
+        while (columns.size() < 4) {
+            size_t start = rest.find_first_not_of(" \t");
+            if (start == std::string_view::npos) break;
+            size_t end = rest.find_first_of(" \t", start);
+            columns.push_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+        }
+        if (columns.size() < 4 || !is_ip(columns[0])) continue;
+        table.emplace(lower(columns[3]), std::string(columns[0]));   // the first entry of an address wins
     }
-    return std::nullopt;
+    return table;
 }
+
+std::optional<std::string> ip_of_mac(const std::string& mac, const ArpTable& table) {
+    if (!is_mac(mac)) return std::nullopt;
+    auto it = table.find(lower(mac));
+    return it == table.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+std::optional<std::string> ip_of_mac(const std::string& mac) { return ip_of_mac(mac, read_arp_table()); }
 
 const StationFileValue station_file_values[7] = {
     {"last-rssi", "last_rssi"},       {"rx-duplicates", "rx-duplicates"},   {"rx-fragments", "rx-fragments"},
@@ -190,22 +203,32 @@ const StationFileValue station_file_values[7] = {
     {"inactive-msec", "inactive-msec"},
 };
 
-std::optional<std::string> station_value(const std::string& mac, std::string_view key) {
+std::vector<std::optional<std::string>> station_values(const std::string& mac, const std::vector<std::string_view>& keys) {
+    std::vector<std::optional<std::string>> values(keys.size());
     // The MAC becomes a file name: only a MAC may.
-    if (!is_mac(mac)) return std::nullopt;
+    if (!is_mac(mac)) return values;
     namespace fs = std::filesystem;
     std::error_code ec;
-    const std::string prefix = std::string(key) + "=";
+    size_t found = 0;
     for (const auto& entry : fs::directory_iterator(device::path("/proc/net/ieee80211"), ec)) {
         std::ifstream in(entry.path() / "sta" / mac);
-        if (!in) continue;
-        for (std::string line; std::getline(in, line);) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                return escape_octets(trim_line_end(std::string_view(line).substr(prefix.size())));
+        for (std::string line; in && found < keys.size() && std::getline(in, line);) {
+            for (size_t i = 0; i < keys.size(); ++i) {
+                if (values[i] || line.size() <= keys[i].size() || line[keys[i].size()] != '=' ||
+                    line.compare(0, keys[i].size(), keys[i]) != 0) {
+                    continue;
+                }
+                values[i] = escape_octets(trim_line_end(std::string_view(line).substr(keys[i].size() + 1)));
+                ++found;
             }
         }
+        if (found == keys.size()) break;
     }
-    return std::nullopt;
+    return values;
+}
+
+std::optional<std::string> station_value(const std::string& mac, std::string_view key) {
+    return station_values(mac, {key}).front();
 }
 
 int walk_hostapd_records(const std::string& name, const char* first_command, const char* next_prefix, size_t room,

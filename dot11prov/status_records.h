@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,14 +64,20 @@ struct StationRecord {
 };
 std::optional<StationRecord> parse_station_record(std::string_view record, const std::string& interface);
 
-// The IPv4 address of a hardware address in the ARP table (device path
-// "/proc/net/arp"), letters compared without regard to case.
+// The ARP table (device path "/proc/net/arp"): IPv4 address by hardware
+// address in lower case.
+using ArpTable = std::map<std::string, std::string>;
+ArpTable read_arp_table();
+// The IPv4 address of a hardware address, letters compared without regard to case.
+std::optional<std::string> ip_of_mac(const std::string& mac, const ArpTable& table);
 std::optional<std::string> ip_of_mac(const std::string& mac);
 
 // The driver's per-station values: "/proc/net/ieee80211/<entry>/sta/<mac>"
 // for every entry of the directory, in directory order; the first line
 // "<key>=<value>" of the key gives the value. The MAC must be a MAC.
 std::optional<std::string> station_value(const std::string& mac, std::string_view key);
+// The values of several keys, read in one pass over the files, in key order.
+std::vector<std::optional<std::string>> station_values(const std::string& mac, const std::vector<std::string_view>& keys);
 // The station properties that come from the driver's files, in class
 // order, with the key of each in the file.
 struct StationFileValue {
