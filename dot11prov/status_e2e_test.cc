@@ -150,6 +150,19 @@ TEST_F(StatusSystem, RepeatingHostapdEndsTheWalk) {
     EXPECT_EQ(commands("wlan1", "STATION-NEXT-"), 1);
 }
 
+TEST_F(StatusSystem, AWalkEndsAfter512Records) {
+    std::string many;
+    for (int i = 0; i < 600; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "ap wlan0 00:aa:00:00:%02x:%02x|100|1|n%d|0|4|1|10|-50||1|0|x\n", i >> 8, i & 255, i);
+        many += line;
+    }
+    start(many);
+    detection("wlan0", "on");
+    EXPECT_EQ(rows("detected-ap").size(), 512u);
+    EXPECT_EQ(commands("wlan0", "AP-"), 512);
+}
+
 TEST_F(StatusSystem, HostileSsidsAreEscaped) {
     // A tab, a line end, a control octet, invalid UTF-8, a backslash and "<".
     start("ap wlan0 00:0a:95:9d:68:16|100|1|a\\tb\\nc\\x01\\xff\\\\<d|0|4|1|10|-50||1|0|x\n"
