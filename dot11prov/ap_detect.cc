@@ -2,7 +2,6 @@
 // table of every radio with AP detection on, and the stored list of known
 // APs (named by MAC address) whose read-only values show what the radios
 // hear of each. Known-AP names compare without regard to case.
-#include <cctype>
 #include <map>
 
 #include "dot11prov/diag.h"
@@ -15,12 +14,6 @@ namespace {
 
 constexpr size_t detected_room = 1024;
 constexpr size_t known_room = 1048;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // Radios in use, named, with AP detection on, in iteration order.
 std::vector<std::string> detecting_radios(pavo_instances_t* set) {
@@ -106,7 +99,7 @@ void known_ap_config_refresh(pavo_refresh_info_t* info, void*) {
         walk_radio("create_detected_ap_list", radio, known_room, [&](std::string_view record) {
             std::optional<ApRecord> ap = parse_ap_record(record, radio);
             if (!ap) return true;
-            auto [it, added] = heard.try_emplace(lower(ap->mac));
+            auto [it, added] = heard.try_emplace(lower_case(ap->mac));
             if (added) {
                 it->second = HeardAp{ap->capability, ap->ssid, ap->band, ap->channel, ap->signal};
                 lprintf(4, "%s added ddis %s signal %ld to ap-list\n", "create_detected_ap_list", ap->ssid.c_str(),
@@ -122,7 +115,7 @@ void known_ap_config_refresh(pavo_refresh_info_t* info, void*) {
         const std::string name = entry.name_str();
         if (name.size() < 17) continue;
         pavo_instance_t* instance = PavoModel::instance(entry);
-        auto it = heard.find(lower(name));
+        auto it = heard.find(lower_case(name));
         if (it == heard.end()) {
             lprintf(4, "%s mac = %s not found\n", "known_ap_config_refresh", name.c_str());
             for (const char* property : {"type", "privacy", "channel", "signal", "ssid"}) {
@@ -162,11 +155,11 @@ bool setup_class(const char* name) {
 
 bool search_in_known_ap_list(const std::string& mac, pavo_instances_t* set) {
     lprintf(4, "%s mac = %s\n", "search_in_known_ap_list", mac.c_str());
-    const std::string wanted = lower(mac);
+    const std::string wanted = lower_case(mac);
     PavoModel model(set);
     for (Object entry : model.all("known-ap-config")) {
         lprintf(5, "%s checking interface name %s\n", "search_in_known_ap_list", entry.name_str().c_str());
-        if (lower(entry.name_str()) == wanted) return true;
+        if (lower_case(entry.name_str()) == wanted) return true;
     }
     return false;
 }

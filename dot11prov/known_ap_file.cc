@@ -1,9 +1,9 @@
 #include "dot11prov/known_ap_file.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "dot11prov/checks.h"
+#include "dot11prov/status_records.h"
 
 namespace dot11 {
 
@@ -29,8 +29,7 @@ KnownApFile parse_known_ap_file(std::string_view text) {
             pos += 17;   // the character after it starts the next entry
             continue;
         }
-        std::string mac(entry);
-        for (char& c : mac) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string mac = lower_case(entry);
         if (std::find(file.macs.begin(), file.macs.end(), mac) == file.macs.end()) {
             if (file.macs.size() == max_known_ap_entries) {
                 file.truncated = true;

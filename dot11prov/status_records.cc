@@ -14,12 +14,6 @@ namespace dot11 {
 
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string_view trim_line_end(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return text;
@@ -39,6 +33,12 @@ const char* yes_or_dash(std::string_view flags, std::string_view flag) {
 }
 
 }  // namespace
+
+std::string lower_case(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 std::string escape_octets(std::string_view raw) {
     static const char digits[] = "0123456789abcdef";
@@ -184,14 +184,14 @@ ArpTable read_arp_table() {
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
         }
         if (columns.size() < 4 || !is_ip(columns[0])) continue;
-        table.emplace(lower(columns[3]), std::string(columns[0]));   // the first entry of an address wins
+        table.emplace(lower_case(columns[3]), std::string(columns[0]));   // the first entry of an address wins
     }
     return table;
 }
 
 std::optional<std::string> ip_of_mac(const std::string& mac, const ArpTable& table) {
     if (!is_mac(mac)) return std::nullopt;
-    auto it = table.find(lower(mac));
+    auto it = table.find(lower_case(mac));
     return it == table.end() ? std::nullopt : std::optional<std::string>(it->second);
 }
 
@@ -247,7 +247,7 @@ int walk_hostapd_records(const std::string& name, const char* first_command, con
         std::string_view record(buffer.data(), static_cast<size_t>(n));
         std::string_view key = record.substr(0, record.find('\t'));
         key = trim_line_end(key);
-        if (!is_mac(key) || !seen.insert(lower(key)).second) break;
+        if (!is_mac(key) || !seen.insert(lower_case(key)).second) break;
         ++records;
         if (!handle(record)) break;
         command = std::string(next_prefix) + std::string(key);

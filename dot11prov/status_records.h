@@ -22,6 +22,9 @@ namespace dot11 {
 
 using PropertyValues = std::vector<std::pair<std::string, std::string>>;
 
+// ASCII letters in lower case (MAC addresses compare so).
+std::string lower_case(std::string_view text);
+
 // Octets outside 0x20..0x7e, and "\", as "\xNN" (lower-case digits).
 std::string escape_octets(std::string_view raw);
 
