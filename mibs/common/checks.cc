@@ -41,6 +41,12 @@ Check Check::text(int64_t low, int64_t high) {
     return c;
 }
 
+Check Check::lengths(std::initializer_list<int64_t> lengths) {
+    Check c = length(0, 0);
+    c.values.assign(lengths.begin(), lengths.end());
+    return c;
+}
+
 Check Check::ip_address() {
     Check c = range(ASN_IPADDRESS, 4, 4);
     c.kind = Kind::ip_address;
@@ -81,7 +87,7 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
         return listed(check, value.number) ? SNMP_ERR_NOERROR : check.fail;
     case Check::Kind::length: {
         auto n = static_cast<int64_t>(value.octets.size());
-        if (n < check.low || n > check.high) return check.fail;
+        if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
         if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
         return SNMP_ERR_NOERROR;
     }

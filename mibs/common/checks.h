@@ -21,7 +21,7 @@ struct Check {
     Kind kind = Kind::any;
     int64_t low = 0;       // range and length bounds, inclusive
     int64_t high = 0;
-    std::vector<int64_t> values;  // one_of: every value the column takes
+    std::vector<int64_t> values;  // one_of: every value the column takes; length: every length, when given
     int fail = SNMP_ERR_WRONGVALUE;
     // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
     bool no_control_octets = false;
@@ -32,6 +32,7 @@ struct Check {
     static Check truth_value();                                    // 1 or 2
     static Check length(int64_t low, int64_t high);                // OCTET STRING
     static Check text(int64_t low, int64_t high);                  // OCTET STRING without control octets
+    static Check lengths(std::initializer_list<int64_t> lengths);  // OCTET STRING of one of these lengths
     static Check ip_address();                                     // IpAddress: exactly 4 octets
     static Check row_status();
 };
