@@ -7,7 +7,6 @@
 #include <map>
 #include <thread>
 
-#include "qerlquery.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/snmpd.h"
 #include "testsupport/wireless.h"
@@ -40,30 +39,12 @@ const char* const setup_statements[] = {
 class RadioBssModel : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = dir_.path() + "/root";
-        testsupport::make_dirs(root_);
-        testsupport::install_wireless_standins(root_);
-        testsupport::PavoOptions po;
-        po.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, po);
-        daemon_->start();
-        ASSERT_TRUE(testsupport::wait_until(
-            [] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
-            << daemon_->log();
-        std::string transaction = "<write-transaction>";
-        for (const char* statement : setup_statements) transaction += statement;
-        std::string result = testsupport::qerl(transaction + "</write-transaction>");
-        ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
-
-        testsupport::SnmpdOptions so;
-        so.modules = {{"kxRadioBss", testsupport::binary_dir() + "/mibs/radiobss/radiobssmib.so"}};
-        so.write_subtree = ".1.3.6.1.4.1.30518.2.12";
-        so.env = {"DEVICE_ROOT=" + root_};
-        snmpd_ = std::make_unique<testsupport::Snmpd>(dir_.path() + "/snmp", so);
-        snmpd_->start();
+        system_.start({std::begin(setup_statements), std::end(setup_statements)});
+        root_ = system_.root();
+        snmpd_ = &system_.snmpd();
     }
     void TearDown() override {
-        if (HasFailure()) std::cerr << daemon_->log() << snmpd_->log();
+        if (HasFailure()) std::cerr << system_.logs();
     }
 
     // table 1 radio, 2 BSS; the row number as the 4-octet index.
@@ -74,17 +55,11 @@ protected:
     }
     static std::optional<std::string> model(const std::string& cls, const std::string& instance,
                                              const std::string& property) {
-        query_pv* pv = qerlquery_get_pv(cls.c_str(), instance.c_str(), property.c_str());
-        std::optional<std::string> value;
-        if (pv && pv->value) value = pv->value;
-        qerlquery_destroy_pv(pv);
-        return value;
+        return testsupport::model_property(cls, instance, property);
     }
     static void set_model(const std::string& cls, const std::string& instance, const std::string& property,
                           const std::string& value) {
-        query_pv* list = qerlquery_new_pv_solo(property.c_str(), value.c_str());
-        ASSERT_EQ(qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr), 0) << property;
-        qerlquery_destroy_pv(list);
+        ASSERT_TRUE(testsupport::set_model_property(cls, instance, property, value)) << property;
     }
     std::vector<Varbind> walk(const std::string& from) {
         auto r = snmpd_->walk(from);
@@ -97,10 +72,12 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::string root_;
     testsupport::ScopedEnv env_{"DEVICE_ROOT", dir_.path() + "/root"};
-    std::unique_ptr<testsupport::PavoDaemon> daemon_;
-    std::unique_ptr<testsupport::Snmpd> snmpd_;
+    testsupport::ModuleOnModel system_{
+        dir_.path(), {"kxRadioBss", testsupport::binary_dir() + "/mibs/radiobss/radiobssmib.so"},
+        ".1.3.6.1.4.1.30518.2.12"};
+    std::string root_;
+    testsupport::Snmpd* snmpd_ = nullptr;
 };
 
 // How the test reads a column from the model's text: 't' text, 'n' number,
