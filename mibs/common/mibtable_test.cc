@@ -240,5 +240,21 @@ TEST(Snapshot, FailedLoadIsEmptyAndRetried) {
     EXPECT_EQ(snap.loads(), 2u);
 }
 
+TEST(Snapshot, AFailureThatWaitsIsRetriedAfterTheAge) {
+    time_t now = 0;
+    int loads = 0;
+    Snapshot<Counted> snap(30, [&]() -> std::optional<std::vector<Counted>> {
+        ++loads;
+        return std::nullopt;
+    }, [&] { return now; }, Snapshot<Counted>::Failure::waits);
+    EXPECT_TRUE(snap.rows()->empty());
+    now = 30;
+    EXPECT_TRUE(snap.rows()->empty());
+    EXPECT_EQ(loads, 1);
+    now = 31;
+    EXPECT_TRUE(snap.rows()->empty());
+    EXPECT_EQ(loads, 2);
+}
+
 }  // namespace
 }  // namespace mibtable

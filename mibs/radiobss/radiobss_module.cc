@@ -26,11 +26,12 @@ mibtable::Column<Row> bind_column(const TableDef& table, const ColumnDef& def, M
     return col;
 }
 
-// A table's rows and the numbers its instances keep.
+// A table's rows and the numbers its instances keep. A class without
+// instances (or a failed load) is asked again only when the age has passed.
 struct Rows {
     Rows(const TableDef& table, Model& model, Snapshot<Row>::Clock clock)
         : snapshot(table.max_age, [&table, &model, this] { return load_rows(table, model, numbers); },
-                   std::move(clock)) {}
+                   std::move(clock), Snapshot<Row>::Failure::waits) {}
     RowNumbers numbers;
     Snapshot<Row> snapshot;
 };

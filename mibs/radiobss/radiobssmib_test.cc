@@ -134,6 +134,31 @@ TEST_F(RadioBss, NoInstancesNoRows) {
     EXPECT_EQ(load_rows(bss_table(), model, numbers[&bss_table()]), std::nullopt);
 }
 
+TEST_F(RadioBss, OneLoadPerTableAndAgeWhateverTheWalks) {
+    time_t now = 100;
+    auto tables = make_tables(model, [&] { return now; });
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0]->spec().name, "kxRadioTable");
+    EXPECT_EQ(tables[1]->spec().name, "kxBssTable");
+    model.requests = 0;
+    EXPECT_EQ(tables[0]->spec().rows()->size(), 2u);
+    EXPECT_EQ(model.requests, 1);  // the radio grid only
+    now += 30;
+    tables[0]->spec().rows();
+    EXPECT_EQ(model.requests, 1);
+    now += 1;
+    tables[0]->spec().rows();
+    EXPECT_EQ(model.requests, 2);
+    // A class without instances is an empty table, asked again only after the age.
+    model.classes.erase("bss");
+    EXPECT_TRUE(tables[1]->spec().rows()->empty());
+    tables[1]->spec().rows();
+    EXPECT_EQ(model.requests, 3);
+    model.put("bss", "wlan0bssvap0", "radio", "wlan0");
+    now += 31;
+    EXPECT_EQ(tables[1]->spec().rows()->size(), 1u);
+}
+
 TEST_F(RadioBss, ColumnValuesFromTheModelsTexts) {
     const TableDef& r = radio_table();
     const TableDef& b = bss_table();
