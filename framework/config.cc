@@ -197,7 +197,12 @@ const char* const* _get_search_dirs(void) {
     return s.slots.data();
 }
 
-kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) {
+namespace {
+
+// Reads every "*.hdf" file of the search directories in turn. Within a
+// directory the files go into one growing data set, unless each is to be
+// seen on its own.
+kx_err* visit_files(void* context, search_dir_visitor visitor, bool each_on_its_own) {
     for (const char* const* dir = _get_search_dirs(); *dir; ++dir) {
         ULIST* files = nullptr;
         NEOERR* neo = ne_listdir_match(*dir, &files, "*.hdf");
@@ -212,6 +217,7 @@ kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) {
             char* name = nullptr;
             uListGet(files, i, reinterpret_cast<void**>(&name));
             std::string path = std::string(*dir) + "/" + name;
+            if (each_on_its_own && i > 0) data = kx::new_hdf();
             neo = hdf_read_file(data.get(), path.c_str());
             if (neo) {
                 nerr_ignore(&neo);
@@ -226,6 +232,16 @@ kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) { return visit_files(context, visitor, false); }
+
+}  // extern "C"
+
+kx_err* kx::visit_search_dir_files(void* context, search_dir_visitor visitor) { return visit_files(context, visitor, true); }
+
+extern "C" {
 
 kx_err* kxhdf_sort(HDF* node, int renumber, int (*compare)(HDF*, HDF*)) {
     if (!node || !node->child) return nullptr;

@@ -59,6 +59,8 @@ std::vector<std::string> item_values(const std::vector<Item>& items);
 
 // Forgets the configuration, the search path position and directory list.
 void config_reset();
+// As _visit_search_dirs, but the visitor sees each file's data on its own.
+kx_err* visit_search_dir_files(void* context, search_dir_visitor visitor);
 
 }  // namespace kx
 #endif

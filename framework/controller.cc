@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "framework/action.h"
@@ -15,6 +16,7 @@
 #include "framework/model_services.h"
 #include "framework/neo.h"
 #include "framework/poll.h"
+#include "framework/request_origin.h"
 #include "framework/secrets.h"
 #include "framework/template.h"
 
@@ -22,34 +24,24 @@ namespace {
 
 constexpr const char* kUnit = "controller";
 
-std::string html_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 void _write_error_page(const std::string& message, kx_err* err) {
     char* text = kx_err_asstring(err);
-    std::string page = "content-type: text/html\n\n<html><body class='error'><pre>" + html_escape(message) +
-                       "<br><br>" + html_escape(text ? text : "") + "</pre></body></html>";
+    std::string page = "content-type: text/html\n\n<html><body class='error'><pre>" + kx::html_escape(message) +
+                       "<br><br>" + kx::html_escape(text ? text : "") + "</pre></body></html>";
     std::free(text);
     kxcgi_write(page.c_str());
 }
 
 void write_no_content_page(const std::string* action_id) {
-    std::string what = action_id ? "action " + html_escape(*action_id) : "null action";
+    std::string what = action_id ? "action " + kx::html_escape(*action_id) : "null action";
     std::string page = "content-type: text/html\n\n<html><body class='error'><pre><br>Content failed to be generated for " +
                        what + "</pre></body></html>";
     kxcgi_write(page.c_str());
+}
+
+// A short text answer with its status, for requests that get no page.
+void write_plain_answer(const std::string& status, const std::string& text) {
+    kxcgi_write(("Status: " + status + "\r\nContent-Type: text/plain\r\nX-Content-Type-Options: nosniff\r\n\r\n" + text + "\n").c_str());
 }
 
 // The page data set as a dump in which no secret shows.
@@ -119,6 +111,10 @@ kx_err* _exec_query_commands(controller_request* request) {
             runs = hdf_obj_child(c) && data_has_service(hdf_obj_name(c));
         }
         if (!runs) continue;
+        if (const std::optional<std::string>& refusal = kx::write_refusal()) {
+            errors = kx_err_append(errors, KX_RAISE(kUnit, "%s: the %s group was not run", refusal->c_str(), group));
+            continue;
+        }
         kx::HdfPtr copy = kx::new_hdf();
         NEOERR* neo = hdf_copy(copy.get(), group, node);
         if (neo) {
@@ -267,6 +263,7 @@ kx_err* controller_process_request(void) {
         finish(&request);
         return err;
     }
+    kx::decide_write_gate();
     _run_init_handlers(_ui_new(&request));
 
     char* poll = nullptr;
@@ -279,9 +276,15 @@ kx_err* controller_process_request(void) {
             finish(&request);
             return err;
         }
-        kx_err_free(handle_js_request(&request, value.substr(0, at).c_str()));
+        kx_err* err = nullptr;
+        if (std::optional<std::string> refusal = kx::poll_refusal()) {
+            err = KX_RAISE(kUnit, "%s", refusal->c_str());
+            write_plain_answer("403 Forbidden", *refusal);
+        } else if ((err = handle_js_request(&request, value.substr(0, at).c_str()))) {
+            write_plain_answer("400 Bad Request", "poll failed");
+        }
         finish(&request);
-        return nullptr;
+        return err;
     }
 
     std::string first_id;
@@ -326,6 +329,7 @@ void framework_reset() {
     kxcgi_reset();
     localize_reset();
     model_services_reset();
+    request_origin_reset();
 }
 
 }  // namespace kx

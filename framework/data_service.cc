@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/neo.h"
+#include "framework/request_origin.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ kx_err* data_service(const char* path, HDF** hdf) {
         id = i;
         rest = r;
     }
+    bool writes = command && (is_write(*command) || (*command == "send" && rest && *rest == "sync"));
+    if (writes && kx::write_refusal()) return KX_RAISE(kUnit, "%s: %s", kx::write_refusal()->c_str(), path);
     data_service_fn fn = data_get_service(id.c_str());
     if (!fn) {
         leave_error_text(hdf, path, "unrecognized service id: " + id);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/config.h"
+#include "framework/model_services.h"
 #include "framework/neo.h"
 
 namespace {
@@ -170,25 +171,47 @@ kx_err* _run_post_handlers(handler_context* context) {
     return nullptr;
 }
 
+namespace {
+
+// Takes the display template the handler chose as the action's page.
+kx_err* select_display_template(action* a, const handler_context* context) {
+    if (!context->display_template || !*context->display_template) return nullptr;
+    std::optional<std::string> path = _action_get_template_path(a, context->display_template);
+    if (!path) {
+        return KX_RAISE(kUnit, "template name %s not found in action %s field.", context->display_template, "targets");
+    }
+    a->selected = name_path_pair{std::nullopt, *path};
+    return nullptr;
+}
+
+// A failed handler leaves nothing half-done: its writes are cut from the
+// transaction, and the request counts as changed only as it did before.
+void undo_handler_writes(controller_request* request, const kx::WriteSavepoint& savepoint, int changed) {
+    bool committed = kx::write_transaction_savepoint().commits != savepoint.commits;
+    kx::write_transaction_rollback(savepoint);
+    request->data_changed = committed ? 0 : changed;
+}
+
+}  // namespace
+
 kx_err* _action_execute_handlers(controller_request* request, action* first) {
     for (action* a = first; a; a = a->next) {
         for (const action_handler_node& h : a->handlers) {
             handler_context* context = _ui_new(request);
             context->action_id = strdup(a->id.c_str());
+            kx::WriteSavepoint savepoint = kx::write_transaction_savepoint();
+            int changed = request->data_changed;
             kx_err* err = h.fn(context);
             if (err) {
+                undo_handler_writes(request, savepoint, changed);
+                // The handler's own failure page, when it chose one.
+                kx_err_free(select_display_template(a, context));
                 _ui_free(context);
                 return KX_RERAISE(err, kUnit, "handler %s returned error", h.name.c_str());
             }
-            if (context->display_template && *context->display_template) {
-                std::optional<std::string> path = _action_get_template_path(a, context->display_template);
-                if (!path) {
-                    kx_err* missing = KX_RAISE(kUnit, "template name %s not found in action %s field.",
-                                               context->display_template, "targets");
-                    _ui_free(context);
-                    return missing;
-                }
-                a->selected = name_path_pair{std::nullopt, *path};
+            if (kx_err* missing = select_display_template(a, context)) {
+                _ui_free(context);
+                return missing;
             }
             request->handled = context->handled;
             bool stop = context->stop != 0;

@@ -31,12 +31,19 @@ NEOERR* html_escape_strfunc(const char* in, char** out) {
     return html_escape_alloc(in, static_cast<int>(std::strlen(in)), out);
 }
 
-NEOERR* text_html_strfunc(const char* in, char** out) {
-    return convert_text_html_alloc(in, static_cast<int>(std::strlen(in)), out);
+// Stripping markup also turns entities back into characters, so what it
+// leaves is escaped again: "&lt;script&gt;" must not come out as a tag.
+NEOERR* html_strip_strfunc(const char* in, char** out) {
+    char* stripped = nullptr;
+    NEOERR* err = html_strip_alloc(in, static_cast<int>(std::strlen(in)), &stripped);
+    if (err) return err;
+    err = html_escape_strfunc(stripped, out);
+    std::free(stripped);
+    return err;
 }
 
-NEOERR* html_strip_strfunc(const char* in, char** out) {
-    return html_strip_alloc(in, static_cast<int>(std::strlen(in)), out);
+NEOERR* text_html_strfunc(const char* in, char** out) {
+    return convert_text_html_alloc(in, static_cast<int>(std::strlen(in)), out);
 }
 
 NEOERR* url_escape_strfunc(const char* in, char** out) { return cgi_url_escape(in, out); }
@@ -69,6 +76,9 @@ void plain_output(CGI* cgi) {
 
 NEOERR* write_string(CGI* cgi, const std::string& text) {
     plain_output(cgi);
+    // Browsers take every answer as the type it names, never as a guess.
+    NEOERR* nosniff = hdf_set_value(cgi->hdf, "cgiout.other.nosniff", "X-Content-Type-Options: nosniff");
+    nerr_ignore(&nosniff);
     STRING str;
     string_init(&str);
     NEOERR* err = string_appendn(&str, text.data(), static_cast<int>(text.size()));
@@ -165,12 +175,30 @@ kx_err* kxcgi_parse(CGI* cgi) {
 
 kx_err* kxcgi_render(CGI* cgi, const char* text) { return _cs_render(cgi, text); }
 
-kx_err* kxcgi_output(CGI* cgi, const char* text) {
-    NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.ContentType", "text/html");
+kx_err* kxcgi_output(CGI* cgi, const char* text) { return kx::output_as(cgi, "text/html", text); }
+
+}  // extern "C"
+
+std::string kx::html_escape(const std::string& text) {
+    char* escaped = nullptr;
+    NEOERR* err = html_escape_strfunc(text.c_str(), &escaped);
+    if (err || !escaped) {
+        nerr_ignore(&err);
+        return {};   // nothing rather than unescaped text
+    }
+    std::string out = escaped;
+    std::free(escaped);
+    return out;
+}
+
+kx_err* kx::output_as(CGI* cgi, const char* content_type, const char* text) {
+    NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.ContentType", content_type);
     if (!err) err = write_string(cgi, text ? text : "");
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while writing output");
     return nullptr;
 }
+
+extern "C" {
 
 int kxcgi_write(const char* text) {
     NEOERR* err = cgiwrap_write(text, static_cast<int>(std::strlen(text)));

@@ -6,6 +6,10 @@
 #include <ClearSilver.h>
 #include <stdio.h>
 
+#ifdef __cplusplus
+#include <string>
+#endif
+
 #include "framework/kx_err.h"
 
 #ifdef __cplusplus
@@ -39,6 +43,11 @@ HDF* kxcgi_request_hdf(void);
 }
 
 namespace kx {
+// The one HTML escaping of the program (&, <, >, " and ' as entities): the
+// template function "html_escape", error pages and marked error texts.
+std::string html_escape(const std::string& text);
+// Writes the response header with the content type, then the text.
+kx_err* output_as(CGI* cgi, const char* content_type, const char* text);
 // Forgets the remembered request and the template-function registry.
 void kxcgi_reset();
 }

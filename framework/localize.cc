@@ -1,5 +1,6 @@
 #include "framework/localize.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,45 @@ bool apply_text_argument(const std::string& format, const std::string& argument,
     return true;
 }
 
+// A resource text is data: it may hold the conversions %s (a text
+// argument), %d (an int argument) and %%, nothing else, so no resource file
+// can make the caller's arguments read as other types or write through %n.
+bool format_conversions(const std::string& format, std::vector<char>* conversions) {
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        char c = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (c != 's' && c != 'd' && c != '%') return false;
+        if (c != '%') conversions->push_back(c);
+        ++i;
+    }
+    return true;
+}
+
+// Checks the conversions first, then formats with the caller's arguments.
+bool format_arguments(const std::string& format, va_list ap, std::string* out) {
+    std::vector<char> conversions;
+    if (!format_conversions(format, &conversions)) return false;
+    va_list args;
+    va_copy(args, ap);
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            *out += format[i];
+            continue;
+        }
+        char c = format[++i];
+        if (c == '%') {
+            *out += '%';
+        } else if (c == 's') {
+            const char* text = va_arg(args, const char*);
+            *out += text ? text : "(null)";
+        } else {
+            *out += std::to_string(va_arg(args, int));
+        }
+    }
+    va_end(args);
+    return true;
+}
+
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
@@ -139,7 +179,7 @@ char* present(char* value) {
     if (!localize_is_error_value(value)) return value;
     std::string page = std::string("<span><b>??" "?</b></span><span name='loc_err_' class='error' "
                                    "style='position: absolute;' onmouseover='this.style.zIndex = 100;' "
-                                   "onmouseout='this.style.zIndex = 99;'>") + value + "</span>";
+                                   "onmouseout='this.style.zIndex = 99;'>") + kx::html_escape(value) + "</span>";
     std::free(value);
     return strdup(page.c_str());
 }
@@ -178,12 +218,13 @@ char* localizev(const char* key, const char* language, const char* country, cons
     if (!key) return error_value("resource key not specified.");
     char* text = localize(key, language, country, variant);
     if (localize_is_error_value(text)) return text;
-    char* out = nullptr;
-    if (vasprintf(&out, text, ap) < 0) {
-        out = error_value(std::string("could not apply arguments to formatted resource: ") + text + ".");
-    }
+    std::string format = text;
     std::free(text);
-    return out;
+    std::string out;
+    if (!format_arguments(format, ap, &out)) {
+        return error_value("could not apply arguments to formatted resource: " + format + ".");
+    }
+    return strdup(out.c_str());
 }
 
 char* localizef(const char* key, const char* language, const char* country, const char* variant, ...) {

@@ -21,6 +21,9 @@ constexpr int kCommittedWithFailure = 7;
 
 // The request's pending writes, every one in the order it was added.
 std::optional<std::vector<std::string>> g_transaction;
+// Commits made by this process, so a savepoint knows whether its
+// statements are still in the buffer.
+unsigned long g_commits = 0;
 // The configuration document, kept once a read found something in it.
 std::optional<std::string> g_config_text;
 
@@ -125,12 +128,23 @@ kx_err* _write_transaction_commit(bool* committed) {
     // writes stand, so they leave the buffer, and the failure is reported.
     if (rc == 0 || rc == kCommittedWithFailure) {
         g_transaction.reset();
+        ++g_commits;
         if (committed) *committed = true;
     }
     return debug_qerl_check_error(result.get());
 }
 
 namespace kx {
+
+WriteSavepoint write_transaction_savepoint() { return {g_commits, g_transaction ? g_transaction->size() : 0}; }
+
+void write_transaction_rollback(const WriteSavepoint& savepoint) {
+    if (!g_transaction) return;
+    // After a commit every statement in the buffer came later.
+    size_t keep = savepoint.commits == g_commits ? savepoint.statements : 0;
+    if (keep < g_transaction->size()) g_transaction->resize(keep);
+    if (g_transaction->empty()) g_transaction.reset();
+}
 
 const std::vector<std::string>& write_transaction() {
     static const std::vector<std::string> none;
@@ -139,6 +153,7 @@ const std::vector<std::string>& write_transaction() {
 
 void model_services_reset() {
     g_transaction.reset();
+    g_commits = 0;
     g_config_text.reset();
 }
 

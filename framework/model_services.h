@@ -34,6 +34,15 @@ kx_err* _write_transaction_add(const std::string& statement);
 kx_err* _write_transaction_commit(bool* committed = nullptr);
 
 namespace kx {
+// A point of the write transaction to cut back to: the statements added
+// after it go, those before it stay. A commit since the savepoint leaves
+// nothing to cut.
+struct WriteSavepoint {
+    unsigned long commits;
+    size_t statements;
+};
+WriteSavepoint write_transaction_savepoint();
+void write_transaction_rollback(const WriteSavepoint& savepoint);
 // The statements buffered so far, in order.
 const std::vector<std::string>& write_transaction();
 // Forgets the write transaction and the kept configuration text.

@@ -11,6 +11,7 @@
 #include "framework/kxcgi.h"
 #include "framework/kxhdf.h"
 #include "framework/neo.h"
+#include "framework/qerl_statement.h"
 #include "framework/secrets.h"
 
 namespace {
@@ -103,6 +104,29 @@ void write_nodes(const std::string& prefix, HDF* first, bool secret, std::string
     }
 }
 
+// A condition on a secret property answers whether a guessed secret is
+// right, so a poll may not carry one.
+kx_err* refuse_secret_conditions(const char* path) {
+    for (const std::string& component : kx::path_components(path)) {
+        size_t open = component.find('(');
+        size_t close = component.rfind(')');
+        if (open == std::string::npos) continue;
+        std::string condition = component.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
+                                                                                                       : close - open - 1);
+        std::string xml;
+        if (kx_err* err = _where_to_xml(condition, &xml)) return KX_RERAISE(err, "poll", "poll condition refused");
+        const std::string tag = "<property>";
+        for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+            size_t start = at + tag.size();
+            std::string name = xml.substr(start, xml.find('<', start) - start);
+            if (kx::is_secret_name(name)) {
+                return KX_RAISE("poll", "poll refused: a condition on the secret property %s", name.c_str());
+            }
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // A name that reads as a 32-bit decimal integer cannot follow a dot.
@@ -122,6 +146,7 @@ void _js_write_hdf(const std::string& prefix, HDF* first, std::string* answer) {
 }
 
 kx_err* handle_js_request(controller_request* request, const char* path) {
+    if (kx_err* err = refuse_secret_conditions(path)) return err;
     HDF* result = nullptr;
     if (kx_err* err = data_service(path, &result)) {
         if (result) hdf_destroy(&result);
@@ -141,5 +166,5 @@ kx_err* handle_js_request(controller_request* request, const char* path) {
     } else {
         answer += member(prefix, names.back()) + " = null;";
     }
-    return kxcgi_output(request->cgi, answer.c_str());
+    return kx::output_as(request->cgi, "text/javascript", answer.c_str());
 }

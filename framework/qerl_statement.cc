@@ -1,5 +1,7 @@
 #include "framework/qerl_statement.h"
 
+#include "framework/secrets.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 #include "framework/data_service.h"
 #include "framework/kxhdf.h"
+#include "framework/secrets.h"
 
 namespace {
 
@@ -230,6 +233,10 @@ kx_err* element_name_error(const char* name) {
 
 kx_err* serialise(HDF* first, std::string* out, std::string list, const std::string& enclosing);
 
+// Secret properties left out of the statement being built because their
+// value was the mask.
+int g_kept_secrets = 0;
+
 // Opens, fills and closes the element of a node with children.
 kx_err* serialise_object(HDF* node, std::string* out, const std::string& list, const std::string& enclosing) {
     const char* name = hdf_obj_name(node);
@@ -290,6 +297,10 @@ kx_err* serialise(HDF* first, std::string* out, std::string list, const std::str
         const char* value = kxhdf_raw_value(node);
         if (!value) {
             *out += std::string("<") + name + " />";
+            continue;
+        }
+        if (kx::is_unchanged_secret(name, value)) {
+            ++g_kept_secrets;   // the stored value stays
             continue;
         }
         if (!kx_value_ok(value)) {
@@ -403,6 +414,7 @@ kx_err* _command_to_query(const char* command, const char* path, HDF* hdf, std::
     if (!hdf && !path) return nullptr;
     std::string inner;
     bool has_inner = false;
+    g_kept_secrets = 0;
     if (hdf) {
         HDF* node = path ? hdf_get_obj(hdf, path) : nullptr;
         if (node) {
@@ -417,6 +429,8 @@ kx_err* _command_to_query(const char* command, const char* path, HDF* hdf, std::
             has_inner = true;
         }
     }
+    // Nothing but kept secrets: there is nothing to write.
+    if (has_inner && inner.empty() && g_kept_secrets > 0) return nullptr;
     std::string text;
     if (kx_err* err = _path_to_query(command, path, has_inner ? &inner : nullptr, &text)) return err;
     *statement = std::move(text);

@@ -29,6 +29,9 @@ constexpr std::array kSecretNames{
     SecretName{"newAdminPassword", Match::exact},
     SecretName{"confirmAdminPassword", Match::exact},
     SecretName{"oldAdminPassword", Match::exact},
+    SecretName{"currentpassword", Match::exact},
+    SecretName{"adminpassword", Match::exact},
+    SecretName{"adminpasswordconfirm", Match::exact},
     SecretName{"pppPassword", Match::exact},
     SecretName{"DumpPassword", Match::exact},
     SecretName{"DebugPassword", Match::exact},
@@ -77,6 +80,8 @@ constexpr std::array kSecretNames{
     SecretName{"trapServerCommunity", Match::exact},
     SecretName{"auth-pass", Match::exact},
     SecretName{"priv-pass", Match::exact},
+    // the SNMPv3 page's user rows carry both passwords in each row
+    SecretName{"user-data-list", Match::exact},
 };
 
 char fold(char c) {
@@ -142,7 +147,13 @@ void mask_request(HDF* hdf) {
 
 namespace kx {
 
+bool is_unchanged_secret(std::string_view name, const char* value) {
+    return value && std::strcmp(value, kx_secret_mask) == 0 && is_secret_name(name);
+}
+
 bool is_secret_name(std::string_view name) {
+    // A dotted name ("wlan0vlans.1.wpa-personal-key") is its last segment.
+    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
     for (const SecretName& s : kSecretNames) {
         std::string_view want(s.name);
         if (s.match == Match::exact) {

@@ -23,7 +23,11 @@ int kx_secret_name(const char* name);
 
 namespace kx {
 
+// A dotted name is secret when its last segment is.
 bool is_secret_name(std::string_view name);
+// The mask posted back for a secret: "keep the stored value". Such a value
+// is never written to the model.
+bool is_unchanged_secret(std::string_view name, const char* value);
 // Replaces, in place, the values of every secret node of the tree (and of
 // everything below such a node) with the mask.
 void mask_secrets(HDF* hdf);

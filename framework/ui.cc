@@ -11,6 +11,7 @@
 #include "framework/config.h"
 #include "framework/kxhdf.h"
 #include "framework/neo.h"
+#include "framework/request_origin.h"
 
 namespace {
 
@@ -98,6 +99,12 @@ kx_err* ui_process_request(void) { return controller_process_request(); }
 
 kx_err* ui_persist_default_locale(const char* language, const char* country, const char* variant) {
     return controller_persist_default_locale(language, country, variant);
+}
+
+kx_err* ui_require_write_request(handler_context* context) {
+    (void)context;
+    if (const std::optional<std::string>& refusal = kx::write_refusal()) return KX_RAISE(kUnit, "%s", refusal->c_str());
+    return nullptr;
 }
 
 kx_err* ui_execute_path_value(handler_context* context, const char* path, const char* value) {

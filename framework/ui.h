@@ -38,6 +38,12 @@ kx_err* ui_execute_path_objectf(handler_context* context, const char* format, HD
     __attribute__((format(printf, 2, 4)));
 kx_err* ui_execute_action_paths(handler_context* context);
 
+// Handlers that act on the device itself (reboot, reset, restore, upgrade,
+// password) call this before they act: the refusal of a request that may
+// not change the device (not a POST, or a POST from another site), NULL
+// when it may.
+kx_err* ui_require_write_request(handler_context* context);
+
 // Reads. Texts and HDFs handed back are the caller's to free and destroy;
 // the node of ui_get_model_data belongs to the page.
 kx_err* ui_get_data_value(handler_context* context, const char* path, char** value);

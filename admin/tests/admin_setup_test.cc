@@ -48,6 +48,22 @@ TEST_F(Startup, EveryPageCarriesTheUnitDescriptionAndItsFeatures) {
     EXPECT_EQ(admintest::page_errors(r.text), "");
 }
 
+// An action file that adds a page adds its entry to every page's
+// navigation, where its position puts it.
+TEST_F(Startup, AnActionFileAddsItsPagesNavigationEntry) {
+    files_.write("ui/actions/probe.hdf", "actions.probe.targets.probe = templates/frame.cs\n"
+                                         "features.probe {\n  label = messages.title\n  action = probe\n  position = 1\n}\n");
+    admintest::Response r = admintest::get("action=home");
+    ASSERT_FALSE(r.failed) << r.error;
+    size_t home = r.text.find("<li><a href=\"webadmin?action=home\"");
+    size_t probe = r.text.find("<li><a href=\"webadmin?action=probe\">");
+    size_t radio = r.text.find("<li><a href=\"webadmin?action=radio\">");
+    ASSERT_NE(probe, std::string::npos) << r.text;
+    EXPECT_LT(home, probe);
+    EXPECT_LT(probe, radio);
+    EXPECT_GT(r.text.find("action=probe", radio), r.text.find("</nav>"));   // once in the navigation
+}
+
 TEST_F(Startup, AnUnreadableConfigurationEndsStartUpWithoutOutput) {
     files_.remove("admin-config.hdf");
     admintest::Response r = admintest::get("action=home");

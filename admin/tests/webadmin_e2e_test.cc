@@ -251,7 +251,8 @@ protected:
 TEST_F(WebadminAsCgi, GetWithQueryString) {
     Result r = run({"REQUEST_METHOD=GET", "QUERY_STRING=action=echo&show=echo&message=direct"});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.rfind("Content-Type: text/html; charset=UTF-8\r\n", 0), 0u) << r.output;
+    std::string header = r.output.substr(0, r.output.find("\r\n\r\n") + 2);
+    EXPECT_NE(header.find("Content-Type: text/html; charset=UTF-8\r\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("<p id='message'>[direct]</p>"), std::string::npos);
 }
 

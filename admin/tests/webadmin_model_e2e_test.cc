@@ -128,9 +128,10 @@ TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
 }
 
 TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
-    HttpResponse r = get("/webadmin?poll=device.radio@1");
+    HttpResponse r = server_->request("GET", "/webadmin?poll=device.radio@1", {{"Sec-Fetch-Site", "same-origin"}});
     ASSERT_EQ(r.status, 200) << server_->error_log();
-    EXPECT_EQ(r.headers["content-type"].rfind("text/html", 0), 0u);
+    EXPECT_EQ(r.headers["content-type"], "text/javascript");
+    EXPECT_EQ(r.headers["x-content-type-options"], "nosniff");
     EXPECT_EQ(r.body.rfind("if( typeof(document.device) == 'undefined' ) { document.device = new Object(); }\n", 0), 0u)
         << r.body;
     EXPECT_NE(r.body.find("\ndocument.device.radio_s.wlan0.channel = '6';\n"), std::string::npos) << r.body;
@@ -140,6 +141,34 @@ TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
     EXPECT_EQ(r.body.substr(r.body.size() - link.size()), link);
     EXPECT_EQ(tap_->requests(),
               std::vector<std::string>{"<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>"});
+}
+
+// Through the web server: a script of another site reads nothing, a link
+// or a form of another site writes nothing.
+TEST_F(WebadminWithModel, AnotherSiteNeitherReadsByPollNorWrites) {
+    HttpResponse poll = server_->request("GET", "/webadmin?poll=device.radio@1", {{"Sec-Fetch-Site", "cross-site"}});
+    EXPECT_EQ(poll.status, 403) << poll.body;
+    EXPECT_EQ(poll.headers["x-content-type-options"], "nosniff");
+    EXPECT_EQ(poll.body.find("document."), std::string::npos) << poll.body;
+
+    HttpResponse link = get("/webadmin?action=radios&update.device.radio%5Bwlan0%5D.channel=11");
+    EXPECT_EQ(link.status, 200);
+    EXPECT_NE(link.body.find("changes are taken only from POST"), std::string::npos) << link.body;
+    EXPECT_NE(link.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << link.body;
+
+    std::string form = testsupport::form_encode({{"action", "radios"}, {"update.device.radio[wlan0].channel", "11"}});
+    std::string host = "127.0.0.1:" + std::to_string(server_->port());
+    HttpResponse cross = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"},
+                                                                {"Origin", "http://evil.example"}}, form);
+    EXPECT_NE(cross.body.find("the POST came from another site (Origin http://evil.example, request host " + host + ")"),
+              std::string::npos) << cross.body;
+    EXPECT_NE(cross.body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos) << cross.body;
+    // Only the pages' reads reached the daemon.
+    for (const std::string& sent : tap_->requests()) EXPECT_EQ(sent.rfind("<?xml version=\"1.0\"?><qerl><select>", 0), 0u) << sent;
+
+    HttpResponse own = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"},
+                                                              {"Origin", "http://" + host}}, form);
+    EXPECT_NE(own.body.find("<p id='first'>[wlan0 channel 11]</p>"), std::string::npos) << own.body;
 }
 
 TEST_F(WebadminWithModel, BrowserRunsThePollAnswers) {
@@ -160,7 +189,7 @@ TEST_F(WebadminWithModel, BrowserRunsThePollAnswers) {
 // The handler API from a plug-in loaded by name: reads, a write, the
 // action's data paths after the sync, the page node of a path.
 TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
-    HttpResponse r = get("/webadmin?action=model&radio=wlan1&channel=44");
+    HttpResponse r = post({{"action", "model"}, {"radio", "wlan1"}, {"channel", "44"}});
     ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
     EXPECT_NE(r.body.find("<p id='model'>[36|2|wlan0|44]</p>"), std::string::npos) << r.body;
     EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
@@ -170,7 +199,7 @@ TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
                         "</radio></update></write-transaction></qerl>"),
               sent.end());
 
-    r = get("/webadmin?action=model&radio=wlan1%5Bx%5D");
+    r = post({{"action", "model"}, {"radio", "wlan1[x]"}});
     EXPECT_NE(r.body.find("bad radio name"), std::string::npos) << r.body;
 }
 

@@ -68,6 +68,13 @@ std::map<std::string, std::string> get_env(const std::string& query) {
     return {{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", query}, {"SCRIPT_NAME", "/webadmin"}};
 }
 
+std::map<std::string, std::string> same_origin_get_env(const std::string& query) {
+    auto env = get_env(query);
+    env["HTTP_HOST"] = "device.test";
+    env["HTTP_SEC_FETCH_SITE"] = "same-origin";
+    return env;
+}
+
 std::map<std::string, std::string> post_env(const std::string& body, const std::string& query) {
     return {{"REQUEST_METHOD", "POST"},
             {"QUERY_STRING", query},

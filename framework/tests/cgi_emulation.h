@@ -35,6 +35,8 @@ private:
 
 // A GET request for a query string.
 std::map<std::string, std::string> get_env(const std::string& query);
+// A GET as a page of the device itself sends it (a poll of its own page).
+std::map<std::string, std::string> same_origin_get_env(const std::string& query);
 // A form-urlencoded POST of a body.
 std::map<std::string, std::string> post_env(const std::string& body, const std::string& query = {});
 

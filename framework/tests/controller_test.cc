@@ -22,6 +22,7 @@ namespace {
 
 using kxtest::get_env;
 using kxtest::post_env;
+using kxtest::same_origin_get_env;
 using kxtest::service_calls;
 using testsupport::TempDir;
 using testsupport::write_file;
@@ -78,6 +79,12 @@ kx_err* h_post(handler_context*) {
 }
 kx_err* h_init(handler_context* c) {
     trace().push_back(std::string("init:") + (c->action_id ? c->action_id : "-"));
+    return nullptr;
+}
+
+kx_err* h_reboot(handler_context* c) {
+    if (kx_err* err = ui_require_write_request(c)) return err;
+    trace().push_back("rebooted");
     return nullptr;
 }
 
@@ -139,7 +146,9 @@ constexpr const char* kPageSpec = "actions.page.targets.page = page.cs\n";
 TEST_F(ControllerTest, RendersThePageOfTheAction) {
     config(kPageSpec);
     std::string out = serve_ok(get_env("action=page"));
-    EXPECT_EQ(out.rfind("Content-Type: text/html; charset=UTF-8\r\n", 0), 0u) << out;
+    std::string header = out.substr(0, out.find("\r\n\r\n") + 2);
+    EXPECT_NE(header.find("Content-Type: text/html; charset=UTF-8\r\n"), std::string::npos) << out;
+    EXPECT_NE(header.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find("<html><body>action=page;"), std::string::npos) << out;
     // Written as rendered: no white-space stripping, no timing footer.
     EXPECT_EQ(out.substr(out.size() - 14), "</body></html>");
@@ -187,7 +196,7 @@ TEST_F(ControllerTest, PollValues) {
         data_register_service("rec", kxtest::rec_service);
         controller_register_post_handler(h_post);
     };
-    std::string out = serve_ok(get_env("poll=rec.system.hostname@17"));
+    std::string out = serve_ok(same_origin_get_env("poll=rec.system.hostname@17"));
     ASSERT_EQ(service_calls().size(), 2u);   // "init", then the read
     EXPECT_EQ(service_calls()[1].path, "system.hostname");
     EXPECT_NE(out.find("\r\n\r\nif( typeof(document.rec) == 'undefined' ) { document.rec = new Object(); }\n"
@@ -200,7 +209,7 @@ TEST_F(ControllerTest, PollValues) {
     kx::framework_reset();
     SetUp();
     config(kPageSpec);
-    kx_err* err = serve(get_env("poll=rec.system.hostname"));
+    kx_err* err = serve(same_origin_get_env("poll=rec.system.hostname"));
     EXPECT_EQ(error_text(err), "malformed poll value: rec.system.hostname");
     EXPECT_EQ(output, "");
 }
@@ -492,6 +501,41 @@ TEST_F(ControllerTest, DumpPasswordGivesPlainTextDumpWithoutSecrets) {
     config(kPageSpec);
     register_more = [base] { controller_model_addf("", (base + "/debug.hdf").c_str()); };
     EXPECT_NE(serve_ok(get_env("action=page&debug=wrong")).find("<html><body>action=page"), std::string::npos);
+}
+
+// A handler that acts on the device acts only for a same-site POST.
+TEST_F(ControllerTest, DeviceActionsOnlyFromSameSitePosts) {
+    config(std::string(kPageSpec) + "actions.page.handlers = h_reboot\n");
+    register_more = [] { controller_register_action_handler("h_reboot", h_reboot); };
+    std::string out = serve_ok(get_env("action=page"));
+    EXPECT_TRUE(trace().empty());
+    EXPECT_NE(out.find("a GET request changes nothing; changes are taken only from POST"), std::string::npos) << out;
+
+    kx::framework_reset();
+    auto env = post_env("action=page");
+    env["HTTP_HOST"] = "ap.local";
+    env["HTTP_ORIGIN"] = "https://attacker.example";
+    out = serve_ok(env, "action=page");
+    EXPECT_TRUE(trace().empty());
+    EXPECT_NE(out.find("the POST came from another site (Origin https://attacker.example, request host ap.local)"),
+              std::string::npos) << out;
+
+    kx::framework_reset();
+    env["HTTP_ORIGIN"] = "https://ap.local";
+    serve_ok(env, "action=page");
+    EXPECT_EQ(trace(), std::vector<std::string>{"rebooted"});
+}
+
+// Each "*.hdf" file of the search directories adds its entries once, in
+// the order its positions ask for.
+TEST_F(ControllerTest, FeatureFilesOfOneDirectoryGiveEachEntryOnce) {
+    config(std::string(kPageSpec) + "features {\n  home.label = Home\n  radio.label = Radio\n}\n");
+    write_file(ui() + "/a.hdf", "features.wds {\n  position = 1\n  label = WDS\n}\n");
+    write_file(ui() + "/b.hdf", "features.help.position = <last>\nfeatures.home.label = Start\n");
+    write_file(ui() + "/page.cs", "<html><body><?cs each:f = features ?><?cs name:f ?>=<?cs var:f.label ?> <?cs /each ?>"
+                                  "</body></html>");
+    std::string out = serve_ok(get_env("action=page"));
+    EXPECT_NE(out.find("<body>home=Start wds=WDS radio=Radio help= </body>"), std::string::npos) << out;
 }
 
 }  // namespace

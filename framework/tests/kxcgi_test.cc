@@ -145,6 +145,68 @@ TEST(Localize, KeysLocalesAndParameters) {
     kx::framework_reset();
 }
 
+// localizef applies only %s, %d and %% of a resource text; anything else
+// is refused before an argument is read.
+TEST(Localize, FormattedResourcesTakeOnlyTextAndNumberConversions) {
+    kx::framework_reset();
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.path() + "/f.hdf",
+                            "f.text = name %s\nf.both = %s has %d stations, 100%%\nf.pointer = at %p\nf.write = x%n\n"
+                            "f.wide = [%10s]\nf.positional = %1$s\nf.trailing = 5%\nf.long = %ld\nf.plain = no conversion\n");
+    const char* dirs[] = {dir.path().c_str(), nullptr};
+    ASSERT_EQ(localize_set_search_path(dirs), nullptr);
+    struct Case {
+        const char* key;
+        const char* result;
+    } cases[] = {
+        {"f.text", "name ap-one"},
+        {"f.both", "ap-one has 7 stations, 100%"},
+        {"f.plain", "no conversion"},
+        {"f.pointer", "resource error: could not apply arguments to formatted resource: at %p."},
+        {"f.write", "resource error: could not apply arguments to formatted resource: x%n."},
+        {"f.wide", "resource error: could not apply arguments to formatted resource: [%10s]."},
+        {"f.positional", "resource error: could not apply arguments to formatted resource: %1$s."},
+        {"f.trailing", "resource error: could not apply arguments to formatted resource: 5%."},
+        {"f.long", "resource error: could not apply arguments to formatted resource: %ld."},
+    };
+    for (const Case& c : cases) {
+        char* out = localizef(c.key, nullptr, nullptr, nullptr, "ap-one", 7);
+        EXPECT_STREQ(out, c.result) << c.key;
+        std::free(out);
+    }
+    kx::framework_reset();
+}
+
+// Templates escape through one function; stripping markup leaves no
+// markup behind, also where the text held escaped tags.
+TEST(TemplateFunctions, EscapingLeavesNoMarkup) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(kxtest::get_env(""));
+    CGI* cgi = nullptr;
+    ASSERT_EQ(kxcgi_init(&cgi, nullptr), nullptr);
+    ASSERT_EQ(hdf_set_value(cgi->hdf, "in", "<b>a</b>&lt;script&gt;\"'"), nullptr);
+    ASSERT_EQ(kxcgi_render(cgi, "[<?cs var:html_escape(in) ?>][<?cs var:html_strip(in) ?>]"), nullptr);
+    std::string out = emulation.output();
+    EXPECT_NE(out.find("[&lt;b&gt;a&lt;/b&gt;&amp;lt;script&amp;gt;&quot;&#39;][a&lt;script&gt;&quot;&#39;]"), std::string::npos)
+        << out;
+    EXPECT_EQ(kx::html_escape("<a href='x'>&\""), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;");
+    kxcgi_destroy(cgi);
+    kx::framework_reset();
+}
+
+// The marked error in the page shows the key it did not find as text.
+TEST(Localize, ErrorSpanEscapesTheKey) {
+    kx::framework_reset();
+    char* out = nullptr;
+    ASSERT_EQ(_localize_strfunc("x.<script>alert(1)</script>", &out), nullptr);
+    std::string page = out;
+    std::free(out);
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    EXPECT_NE(page.find("resource x.&lt;script&gt;alert(1)&lt;/script&gt; not found in: x.hdf.</span>"), std::string::npos) << page;
+    EXPECT_EQ(page.rfind("<span><b>??" "?</b></span><span name='loc_err_' class='error'", 0), 0u) << page;
+    kx::framework_reset();
+}
+
 }  // namespace
 
 namespace {

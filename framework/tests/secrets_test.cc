@@ -25,6 +25,15 @@ TEST(Secrets, NamesOfTheTable) {
         {"vwn2radiusKey", true},
         {"newAdminPassword", true},
         {"DumpPassword", true},
+        {"currentpassword", true},            // the password page's inputs
+        {"adminpassword", true},
+        {"adminpasswordconfirm", true},
+        {"user-data-list", true},             // SNMPv3 user rows carry both passwords
+        {"traphost.community", true},
+        {"wlan0vlans.1.wpa-personal-key", true},   // a dotted name is its last segment
+        {"wlan0vlans.1.wpa_personal_key", true},
+        {"wpa-personal-key.label", false},
+        {"wlan0vlans.1.ssid", false},
         {"channel", false},
         {"wep-key-length", false},
         {"wepKeyLength", false},

@@ -498,6 +498,10 @@ private:
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 refuse(kBadValue, describe(s, t) + ": value of " + property + " holds control characters");
         }
+        // The mask pages show for a stored secret is never a secret itself:
+        // storing it would replace the real key with the mask.
+        if (value == "@unchanged@" && is_secret(*p))
+            refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the mask @unchanged@ as the value of " + property);
         // Validators see the running configuration, and the one being
         // written through pavo_config_get_pending.
         if (p->validator) {

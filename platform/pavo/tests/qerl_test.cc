@@ -135,6 +135,8 @@ TEST_F(QerlTest, WritesAreCheckedWhole) {
          "radio refuses the value of status"},
         {"validator through the superclass", "<update><interface name=\"wlan0\"><ssid>" + std::string(33, 'x') +
          "</ssid></interface></update>", 4, "service-set refuses the value of ssid"},
+        {"the page mask as a stored key", "<update><service-set name=\"wlan0\"><wpa-personal-key>@unchanged@"
+         "</wpa-personal-key></service-set></update>", 4, "refuses the mask @unchanged@ as the value of wpa-personal-key"},
         {"control characters", "<update><host><id>a&#9;b&#13;c&#10;d</id></host></update><update><host>"
          "<id>\xc3\xa9</id></host></update><update><host><id>x&#127;</id></host></update>", 0, ""},
         {"delete of a singleton", "<delete><host/></delete>", 5, "a singleton cannot be deleted"},
