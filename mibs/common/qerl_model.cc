@@ -182,18 +182,42 @@ std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const
     return nodes_of(result.get());
 }
 
+namespace {
+
+// Evaluates a document; true when the daemon took every statement.
+bool accepted(const std::string& doc) {
+    char* reply = nullptr;
+    int length = 0;
+    if (qerlquery_qerl_eval(doc.c_str(), &reply, &length) != 0) return false;
+    std::unique_ptr<char, TextFree> owned(reply);
+    // "<qerl_result><rc>0</rc>...": the daemon took every statement.
+    return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool QerlModel::remove_value(const std::string& class_name, const std::optional<std::string>& instance,
+                             const std::string& property) {
+    if (!model_name(class_name) || !model_name(property)) return false;
+    std::string doc = "<?xml version=\"1.0\"?><qerl><update><" + class_name;
+    if (instance) {
+        doc += " name=\"";
+        if (!append_text(&doc, *instance)) return false;
+        doc += '"';
+    }
+    doc += "><" + property + " remove=\"yes\"/></" + class_name + "></update></qerl>";
+    DEBUGMSGTL((token_.c_str(), "remove %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
+                property.c_str()));
+    return accepted(doc);
+}
+
 bool QerlModel::write(const std::vector<Statement>& statements) {
     if (statements.empty()) return true;
     if (statements.size() > 1) {
         auto doc = transaction_document(statements);
         if (!doc) return false;
         DEBUGMSGTL((token_.c_str(), "write-transaction of %zu statements\n", statements.size()));
-        char* reply = nullptr;
-        int length = 0;
-        if (qerlquery_qerl_eval(doc->c_str(), &reply, &length) != 0) return false;
-        std::unique_ptr<char, TextFree> owned(reply);
-        // "<qerl_result><rc>0</rc>...": the daemon took every statement.
-        return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+        return accepted(*doc);
     }
     const Statement& s = statements.front();
     PvPtr values, conditions;

@@ -28,6 +28,8 @@ public:
                                const std::string& property) override;
     bool set(const std::string& class_name, const std::optional<std::string>& instance,
              const std::string& property, const std::string& value) override;
+    bool remove_value(const std::string& class_name, const std::optional<std::string>& instance,
+                      const std::string& property) override;
     std::vector<ModelNode> get_where(const std::string& class_name, const std::optional<std::string>& instance,
                                      const std::string& property, const std::vector<Where>& where) override;
     // One statement through the library's own call; several as one

@@ -386,6 +386,24 @@ TEST_F(Dot11Model, ASetTheModelRefusesIsUndoneAcrossTables) {
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_key0=0102030405"));
 }
 
+// UNDO puts back what was stored before, also an empty value and no value.
+TEST_F(Dot11Model, ARefusedSetLeavesAnAbsentKeyAbsentAndAnEmptyOneEmpty) {
+    ASSERT_EQ(testsupport::qerl("<update><interface name=\"wlan1\"><wep-key-1 remove=\"yes\"/><wep-key-2></wep-key-2>"
+                                "</interface></update>").find("<rc>0</rc>"),
+              13u);
+    const std::string keys = "<select><interface name=\"wlan1\"><wep-key-1/><wep-key-2/></interface></select>";
+    const std::string before = testsupport::qerl(keys);
+    ASSERT_NE(before.find("<interface name=\"wlan1\"><wep-key-2></wep-key-2></interface>"), std::string::npos) << before;
+    // Both keys are written, then the model refuses the beacon interval.
+    auto r = snmpd_->set({oid("1.3.1.2", "wlan1", 1), "x", "0A0B0C0D0E", oid("1.3.1.2", "wlan1", 2), "x", "0102030405",
+                          oid("1.1.1.12", "wlan1"), "i", "9999"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(testsupport::qerl(keys), before);
+    const std::string conf = file("/tmp/hostapd.conf.wlan1");
+    EXPECT_EQ(conf.find("wep_key0="), std::string::npos) << conf;
+    EXPECT_EQ(conf.find("wep_key1="), std::string::npos) << conf;
+}
+
 TEST_F(Dot11Model, OneSetAcrossSeveralTables) {
     // Same index (ifIndex) in five tables, and like-numbered columns.
     auto r = snmpd_->set({oid("1.1.1.9", "wlan1"), "s", "multi", oid("1.5.1.2", "wlan1"), "i", "1",
