@@ -25,6 +25,7 @@
 
 #include "mibs/common/checks.h"
 #include "mibs/common/column.h"
+#include "mibs/common/model_save.h"
 #include "mibs/common/value.h"
 
 namespace mibtable {
@@ -48,6 +49,9 @@ struct TableSpec {
     // COMMIT, once per row a SET touched; a non-zero status is the
     // varbind's error (the agent answers commitFailed).
     std::function<int(Row&, bool new_row)> commit_row;
+    // The model whose running configuration a committed SET saves
+    // (model_save.h); none: nothing is saved.
+    Model* saves = nullptr;
 };
 
 template <class Row>
@@ -262,6 +266,7 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
             rec.committed = true;
             int status = spec_.commit_row ? spec_.commit_row(rec.row, rec.new_row) : SNMP_ERR_NOERROR;
             if (status != SNMP_ERR_NOERROR) fail(request, status);
+            if (spec_.saves) save_after_commit(reqinfo_, *spec_.saves);
         }
         break;
     case MODE_SET_FREE:

@@ -58,6 +58,7 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clo
         spec.min_column = def.min_column;
         spec.max_column = def.max_column;
         for (const ColumnDef& c : def.columns) spec.columns.push_back(bind_column(c, model));
+        spec.saves = &model;
         if (def.rows == Rows::interfaces) {
             auto snapshot = std::make_shared<Snapshot<Row>>(
                 def.max_age, [&def, &model] { return load_interface_rows(def, model); }, clock);

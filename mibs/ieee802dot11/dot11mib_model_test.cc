@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "qerlquery.h"
 #include "testsupport/pavo_daemon.h"
@@ -384,6 +385,35 @@ TEST_F(Dot11Model, ASetTheModelRefusesIsUndoneAcrossTables) {
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(model("interface", "wlan0", "wep-key-1"), "0102030405");
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_key0=0102030405"));
+}
+
+// A SET that commits is saved once, however many tables it names; a
+// refused one is not; a restart of the daemon keeps what was set.
+TEST_F(Dot11Model, ACommittedSetIsSavedOnceAndOutlivesARestart) {
+    auto saves = [this] {
+        const std::string log = system_.daemon().log();
+        int n = 0;
+        for (size_t at = log.find("running configuration saved"); at != std::string::npos;
+             at = log.find("running configuration saved", at + 1))
+            ++n;
+        return n;
+    };
+    const int before = saves();
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "kept", oid("2.1.1.2", "wlan0"), "i", "1500"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(testsupport::wait_until([&] { return saves() == before + 1; })) << system_.daemon().log();
+    r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "lost", oid("1.1.1.12", "wlan0"), "i", "9999"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(saves(), before + 1);
+    const std::string saved = testsupport::read_file(root_ + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<ssid>kept</ssid>"), std::string::npos);
+    EXPECT_EQ(saved.find("<ssid>lost</ssid>"), std::string::npos);
+
+    ASSERT_EQ(system_.daemon().stop(), 0);
+    system_.daemon().start();
+    EXPECT_EQ(model("interface", "wlan0", "ssid"), "kept");
+    EXPECT_EQ(model("radio", "wlan0", "rts-threshold"), "1500");
 }
 
 // UNDO puts back what was stored before, also an empty value and no value.
