@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -414,6 +417,31 @@ TEST_F(Dot11Model, ACommittedSetIsSavedOnceAndOutlivesARestart) {
     system_.daemon().start();
     EXPECT_EQ(model("interface", "wlan0", "ssid"), "kept");
     EXPECT_EQ(model("radio", "wlan0", "rts-threshold"), "1500");
+}
+
+// A stopped daemon costs the agent one short time-out, not one per column:
+// its own objects answer at once, and a walk of the subtree ends quickly.
+TEST_F(Dot11Model, AStoppedDaemonDoesNotFreezeTheAgent) {
+    using Clock = std::chrono::steady_clock;
+    const pid_t daemon = system_.daemon().pid();
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    auto timed = [](const std::function<void()>& f) {
+        Clock::time_point start = Clock::now();
+        f();
+        return Clock::now() - start;
+    };
+    const std::string sys_name = ".1.3.6.1.2.1.1.5.0";
+    testsupport::SnmpResult r;
+    EXPECT_LT(timed([&] { r = snmpd_->get({sys_name}); }), std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(timed([&] { r = snmpd_->walk(".1.2.840.10036"); }), std::chrono::seconds(6));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(timed([&] { r = snmpd_->get({sys_name}); }), std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 // UNDO puts back what was stored before, also an empty value and no value.
