@@ -251,6 +251,32 @@ TEST(Snapshot, ReloadsWhenOlderThanItsAgeCountedFromTheLoad) {
     EXPECT_EQ(snap.rows()->at(0).value, 3);
 }
 
+// A walk keeps the snapshot it entered with: neither its age nor a drop
+// replaces it under the walk, nor does a GET meanwhile; the next walk loads.
+TEST(Snapshot, AWalkKeepsItsSnapshot) {
+    time_t now = 1000;
+    int loads = 0;
+    Snapshot<Counted> snap(15, [&] { return std::optional<std::vector<Counted>>(std::vector<Counted>{Counted{++loads}}); },
+                           [&] { return now; });
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 1);
+    for (int step = 0; step < 5; ++step) {
+        now += 10;  // past the age after the second step
+        EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 1) << step;
+        if (step == 2) snap.drop();
+        EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 1) << step;
+    }
+    // A walk entering the table loads what is due.
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 2);
+    snap.drop();
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 2);
+    // A walk that went quiet for longer than the age is over: its next pass loads.
+    now += 16;
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 3);
+    // Without a walk, a GET loads when due.
+    now += 16;
+    EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 4);
+}
+
 TEST(Snapshot, FailedLoadIsEmptyAndRetried) {
     time_t now = 0;
     bool ok = false;

@@ -444,6 +444,43 @@ TEST_F(Dot11Model, AStoppedDaemonDoesNotFreezeTheAgent) {
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
+// A walk of a rate table sees the rows it entered the table with, whatever
+// the model and other requests do meanwhile; the next walk sees the model.
+TEST_F(Dot11Model, AWalkOfARateTableSeesOneSnapshot) {
+    const std::string table = ".1.2.840.10036.4.9";
+    std::map<std::string, Varbind> before = walk(table);
+    ASSERT_GE(before.size(), 16u);
+    auto step = [this](const std::string& from) {
+        std::vector<Varbind> vbs = parse_varbinds(snmpd_->getnext({from}).output);
+        return vbs.empty() ? Varbind{} : vbs.front();
+    };
+    std::map<std::string, Varbind> walked;
+    Varbind at = step(table);
+    for (int i = 0; i < 3; ++i) {
+        walked[at.oid] = at;
+        at = step(at.oid);
+    }
+    // The model's rates change, and another manager's GETs and GETNEXTs
+    // come in, more than a whole walk makes.
+    ASSERT_EQ(testsupport::qerl("<delete><supported-rate name=\"wlan0\"/></delete>").find("<rc>0</rc>"), 13u);
+    ASSERT_EQ(testsupport::qerl("<insert><supported-rate name=\"wlan0\"><rate>1</rate><rate>2</rate></supported-rate></insert>")
+                  .find("<rc>0</rc>"),
+              13u);
+    for (int i = 0; i < 20; ++i) {
+        snmpd_->get({walked.begin()->first});
+        snmpd_->getnext({walked.begin()->first});
+    }
+    while (at.oid.rfind(table + ".", 0) == 0) {
+        walked[at.oid] = at;
+        at = step(at.oid);
+    }
+    ASSERT_EQ(walked.size(), before.size());
+    for (const auto& [oid, vb] : before) EXPECT_EQ(walked[oid].value, vb.value) << oid;
+    // A new walk shows the model's two rates of wlan0.
+    std::map<std::string, Varbind> after = walk(table);
+    EXPECT_EQ(after.size(), before.size() - 6) << after.size();
+}
+
 // UNDO puts back what was stored before, also an empty value and no value.
 TEST_F(Dot11Model, ARefusedSetLeavesAnAbsentKeyAbsentAndAnEmptyOneEmpty) {
     ASSERT_EQ(testsupport::qerl("<update><interface name=\"wlan1\"><wep-key-1 remove=\"yes\"/><wep-key-2></wep-key-2>"
