@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -32,11 +33,13 @@ int connect_daemon() {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // A blocking connect waits while the daemon's backlog is full.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return -1;
     }
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }
 
@@ -63,11 +66,11 @@ struct Hostile {
     std::string trickle_left;
 };
 
+// Whether the daemon still holds the connection (it has not shut it down).
 bool still_open(int fd) {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) <= 0) return true;
-    char c;
-    return !(p.revents & (POLLHUP | POLLERR)) && recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+    return !(p.revents & (POLLHUP | POLLERR | POLLRDHUP));
 }
 
 }  // namespace
