@@ -157,9 +157,13 @@ public:
         Client& c = it->second;
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!read_client(p.fd, &c)) return drop(p.fd, nullptr);
-            if (partial_total() > kMaxPartialTotal) drop(largest_partial(), "unfinished requests over the limit");
+            if (partial_total() > kMaxPartialTotal) {
+                int largest = largest_partial();
+                drop(largest, "unfinished requests over the limit");
+                if (largest == p.fd) return;
+            }
         }
-        if (p.revents & POLLOUT && !write_client(p.fd, &c)) drop(p.fd, nullptr);
+        if ((p.revents & POLLOUT) && !write_client(p.fd, &c)) drop(p.fd, nullptr);
     }
 
     // One turn for every client with requests to serve, then sends what it can.
