@@ -53,3 +53,60 @@ bench_start_pavo() {
     sleep 0.05
   done
 }
+
+# bench_wireless_system: the device root $work/root with the wireless
+# stand-ins, and the daemon with dot11prov on the factory default; returns
+# once hostapd has brought the second radio's interface up.
+bench_wireless_system() {
+  . "$top/scripts/wireless-root.sh"
+  lay_wireless "$top" "$build" "$work/root"
+  bench_start_pavo "$work/root" "$work/pavo.log" "$build/dot11prov/dot11prov.so"
+  _n=0
+  while [ ! -f "$work/root/sys/class/net/wlan1/ifindex" ] && [ $_n -lt 200 ]; do sleep 0.05; _n=$((_n + 1)); done
+  [ -f "$work/root/sys/class/net/wlan1/ifindex" ] || { echo "the system did not come up" >&2; cat "$work/pavo.log" >&2; exit 1; }
+}
+
+# bench_snmpd "DLMOD LINE" DEBUG-TOKEN: snmpd on a free loopback port
+# ($snmp_port) over the device root $work/root with one module, tracing the
+# token into $work/snmp/snmpd.log; returns once it answers.
+bench_snmpd() {
+  snmp_port=$(free_port udp)
+  mkdir -p "$work/snmp/persist"
+  printf 'agentaddress udp:127.0.0.1:%s\nrocommunity public 127.0.0.1\n%s\n' "$snmp_port" "$1" > "$work/snmp/snmpd.conf"
+  SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C \
+      -c "$work/snmp/snmpd.conf" -Lf "$work/snmp/snmpd.log" "-D$2" &
+  bench_started $!
+  _n=0
+  until bench_walk .1.3.6.1.2.1.1.3 > /dev/null 2>&1 || [ $_n -gt 50 ]; do sleep 0.1; _n=$((_n + 1)); done
+}
+
+# bench_walk OID: one walk of the subtree, a varbind per line.
+bench_walk() { SNMP_PERSISTENT_DIR=$work/snmp/persist snmpwalk -v2c -c public -On -m '' -t 5 "127.0.0.1:$snmp_port" "$1"; }
+
+# bench_requests TOKEN: the module's traced model requests so far.
+bench_requests() { grep -c "^$1" "$work/snmp/snmpd.log" || true; }
+
+# bench_timed OID WALKS: "<varbinds per walk> <milliseconds for WALKS walks>".
+bench_timed() {
+  _v=$(bench_walk "$1" | wc -l)
+  _start=$(date +%s%N)
+  _k=0
+  while [ $_k -lt "$2" ]; do bench_walk "$1" > /dev/null; _k=$((_k + 1)); done
+  _end=$(date +%s%N)
+  echo "$_v $(( (_end - _start) / 1000000 ))"
+}
+
+# bench_walk_report NAME OID WALKS COLD-VARBINDS COLD-REQUESTS WARM-REQUESTS AGE:
+# the module's subtree beside ifTable in the same snmpd, and its model
+# requests per walk.
+bench_walk_report() {
+  set -- "$@" $(bench_timed "$2" "$3") $(bench_timed .1.3.6.1.2.1.2.2 "$3")
+  awk -v name="$1" -v oid="$2" -v w="$3" -v cold="$4" -v rc="$5" -v rw="$6" -v age="$7" \
+      -v mn="$8" -v mms="$9" -v ifn="${10}" -v ims="${11}" 'BEGIN {
+    m = mn * w / (mms / 1000); f = ifn * w / (ims / 1000)
+    printf "walk of %s: %d varbinds, %d walks in %d ms: %.0f varbinds/s\n", oid, mn, w, mms, m
+    printf "walk of ifTable: %d varbinds, %d walks in %d ms: %.0f varbinds/s\n", ifn, w, ims, f
+    printf "ratio %s / ifTable: %.2f\n", name, m / f
+    printf "daemon requests: %d for the first walk (%d varbinds, every table loads), %d for a walk within %s s\n", rc, cold, rw, age
+  }'
+}

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+struct iwreq;
+
 namespace device {
 
 // Directory that every fixed device path resolves under: $DEVICE_ROOT, or
@@ -26,6 +28,7 @@ struct SpawnOptions {
     int stdout_fd = -1;                 // -1: inherit
     int stderr_fd = -1;                 // -1: inherit
     bool new_session = false;           // detach into its own session
+    int time_limit_s = 0;               // run(): killed after that many seconds (0: none)
 };
 
 // Starts a device program without a shell, one word per argument; argv[0] is
@@ -34,7 +37,8 @@ struct SpawnOptions {
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 // Runs a device program to completion. Returns its exit status, 128 + signal
-// when a signal ended it, or -1 when it could not be started.
+// when a signal ended it (a program over its time limit is killed), or -1
+// when it could not be started.
 int run(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 // Same, with the program's standard output collected into *output.
@@ -51,6 +55,14 @@ std::optional<std::string> interface_counter(std::string_view ifname, std::strin
 // Kernel index of an interface, and the reverse lookup.
 std::optional<unsigned> interface_index(std::string_view ifname);
 std::optional<std::string> interface_name(unsigned index);
+
+// A private request to the wireless driver (an ioctl on the device; see
+// wireless_driver.h). The block is the kernel's own struct iwreq. With
+// `data`, block->u.data.pointer points at block->u.data.length bytes that
+// go along and that the driver may fill. 0 on success, -1 on failure
+// (errno tells why), or the negative result of a socket that cannot be
+// opened.
+int driver_request(unsigned request, struct iwreq* block, bool data);
 
 // Name in the abstract Unix socket namespace for a device-wide socket such
 // as "hostapd-wlan0". On the device it is the name itself; on a development

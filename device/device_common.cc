@@ -10,6 +10,7 @@
 #include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 extern char** environ;
@@ -98,6 +99,24 @@ int wait_status(pid_t pid) {
     return -1;
 }
 
+// Waits until the child ends or the time is up; then kills it.
+void wait_limited(pid_t pid, int seconds) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (true) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= seconds) {
+            kill(pid, SIGKILL);
+            return;
+        }
+        timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 }  // namespace
 
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
@@ -138,6 +157,7 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
 int run(const std::vector<std::string>& argv, const SpawnOptions& options) {
     pid_t pid = spawn(argv, options);
     if (pid < 0) return -1;
+    if (options.time_limit_s > 0) wait_limited(pid, options.time_limit_s);
     return wait_status(pid);
 }
 

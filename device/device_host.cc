@@ -9,6 +9,19 @@
 
 #include "device/device.h"
 
+#include <linux/wireless.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "device/wireless_driver.h"
+
 namespace device {
 namespace {
 
@@ -82,6 +95,62 @@ std::string abstract_socket_name(std::string_view name) {
     char tag[24];
     std::snprintf(tag, sizeof tag, "dev%08x:", hash);
     return tag + std::string(name);
+}
+
+// Driver requests go to the stand-in of the driver as one datagram each.
+int driver_request(unsigned request, struct iwreq* block, bool data) {
+    if (!block) {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t data_length = data && block->u.data.pointer ? block->u.data.length : 0;
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    sockaddr_un self{};
+    self.sun_family = AF_UNIX;
+    sockaddr_un server{};
+    server.sun_family = AF_UNIX;
+    const std::string name = abstract_socket_name(driver_socket_name);
+    std::memcpy(server.sun_path + 1, name.data(), std::min(name.size(), sizeof server.sun_path - 2));
+    // An address length of just the family binds an unused abstract name.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    DriverRequestHeader header{request, static_cast<uint32_t>(data_length)};
+    std::vector<char> message(sizeof header + sizeof *block + data_length);
+    std::memcpy(message.data(), &header, sizeof header);
+    std::memcpy(message.data() + sizeof header, block, sizeof *block);
+    if (data_length) std::memcpy(message.data() + sizeof header + sizeof *block, block->u.data.pointer, data_length);
+    std::vector<char> reply(sizeof(DriverReplyHeader) + sizeof *block + 65536);
+    pollfd p{fd, POLLIN, 0};
+    ssize_t n = -1;
+    if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(message.size()) &&
+        poll(&p, 1, 2000) == 1) {
+        n = recv(fd, reply.data(), reply.size(), 0);
+    }
+    close(fd);
+    DriverReplyHeader answer{};
+    if (n < static_cast<ssize_t>(sizeof answer + sizeof *block)) {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    std::memcpy(&answer, reply.data(), sizeof answer);
+    void* pointer = block->u.data.pointer;
+    std::memcpy(block, reply.data() + sizeof answer, sizeof *block);
+    if (data) {
+        block->u.data.pointer = pointer;
+        size_t back = std::min<size_t>({answer.data_length, data_length,
+                                        static_cast<size_t>(n) - sizeof answer - sizeof *block});
+        if (back) std::memcpy(pointer, reply.data() + sizeof answer + sizeof *block, back);
+    }
+    if (answer.result < 0) {
+        errno = answer.error ? answer.error : EIO;
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace device

@@ -1,4 +1,5 @@
 // Interface facts on the device: asked of the running kernel.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <net/if.h>
@@ -57,6 +58,16 @@ std::optional<std::string> interface_name(unsigned index) {
 
 std::string abstract_socket_name(std::string_view name) {
     return std::string(name);
+}
+
+int driver_request(unsigned request, struct iwreq* block, bool) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fd;
+    int rc = ioctl(fd, request, block);
+    int error = errno;
+    close(fd);
+    errno = error;
+    return rc < 0 ? -1 : 0;
 }
 
 }  // namespace device

@@ -1,5 +1,10 @@
 #include "device/device.h"
 
+#include <linux/wireless.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "testsupport/testsupport.h"
@@ -49,6 +54,30 @@ TEST(DeviceRun, ExitStatusDirectoryAndEnvironment) {
     std::string out;
     EXPECT_EQ(device::run_capture({"/bin/where"}, &out, options), 3);
     EXPECT_EQ(out, dir.path() + "/var/work\ngiven\n");
+}
+
+TEST(DeviceRun, TimeLimitKillsAProgramThatDoesNotEnd) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    testsupport::write_file(dir.path() + "/bin/slow", "#!/bin/sh\nexec sleep \"$1\"\n", 0755);
+    device::SpawnOptions options;
+    options.time_limit_s = 1;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device::run({"/bin/slow", "30"}, options), 128 + 9);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(device::run({"/bin/slow", "0"}, options), 0);
+}
+
+// Without the driver (no stand-in serving this device root) a request fails.
+TEST(DeviceDriver, RequestWithoutDriverFails) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());
+    EXPECT_EQ(device::driver_request(0x8BE0, nullptr, false), -1);
+    iwreq block{};
+    std::memcpy(block.ifr_name, "wlan0", 5);
+    errno = 0;
+    EXPECT_EQ(device::driver_request(0x8BE0, &block, false), -1);
+    EXPECT_EQ(errno, ENODEV);
 }
 
 TEST(DeviceInterfaces, ReadFromSysfsUnderRoot) {

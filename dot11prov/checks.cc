@@ -114,6 +114,18 @@ bool is_file_name(std::string_view value) {
     return !value.empty() && all_of(value, [](int c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
+bool transfer_file_is_valid(std::string_view file, bool tftp) {
+    auto plain = [](int c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; };
+    if (!tftp) {
+        constexpr std::string_view dir = "/tmp/";
+        if (file.substr(0, dir.size()) != dir) return false;
+        std::string_view name = file.substr(dir.size());
+        return !name.empty() && name.front() != '-' && name != "." && name != ".." && all_of(name, plain);
+    }
+    return !file.empty() && file.front() != '-' && file.back() != '/' &&
+           file.find("..") == std::string_view::npos && all_of(file, [&](int c) { return plain(c) || c == '/'; });
+}
+
 void set_country_source(CountrySource source) { country_source = source; }
 
 bool static_channel_is_valid(std::string_view value) {
@@ -178,6 +190,11 @@ bool accepts(const Check& check, std::string_view value) {
     case Form::InterfaceName:
         return value.size() <= 15 && value != "." && value != ".." &&
                all_of(value, [](int c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; });
+    case Form::ConfigServer:
+        if (value.empty()) return true;
+        if (value.substr(0, 7) == "tftp://") return is_ip(value.substr(7)) || is_domain_name(value.substr(7));
+        return value.substr(0, 7) == "file://" && !has_control_character(value);
+    case Form::TransferFile: return transfer_file_is_valid(value, true) || transfer_file_is_valid(value, false);
     }
     return false;
 }

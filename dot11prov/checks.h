@@ -32,6 +32,8 @@ enum class Form {
     FileName,        // letters, digits, "-" and "_"; at least one
     FileNameOrEmpty,
     InterfaceName,   // empty, or up to 15 of letters, digits, ".", "-", "_"
+    ConfigServer,    // empty, "tftp://" and an IPv4 address or domain name, or "file://..."
+    TransferFile,    // a file name for a TFTP server or a file of the device (transfer_file_is_valid)
 };
 
 struct Check {
@@ -50,6 +52,12 @@ bool is_ip(std::string_view value);
 bool is_domain_name(std::string_view value);
 bool has_control_character(std::string_view value);
 bool is_file_name(std::string_view value);
+
+// Where a list transfer may read and write: with "file://" the device file
+// "/tmp/" and one name of letters, digits, ".", "_" and "-" that does not
+// begin with "-" (nor is "." or ".."); with "tftp://" the same characters
+// and "/", without "..", not beginning with "-".
+bool transfer_file_is_valid(std::string_view file, bool tftp);
 
 // The radio modes: "a", "b", "g", "turbo-a", "dynamic-turbo-a", "turbo-g",
 // "dynamic-turbo-g".

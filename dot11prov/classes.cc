@@ -200,6 +200,41 @@ const PropertySpec service_set_properties[] = {
     // follow, added by the plug-in.
 };
 
+// What a radio hears of an AP; every value is refreshed from hostapd.
+const PropertySpec detected_ap_properties[] = {
+    {"mac", any, kReadOnly},         {"radio", any, kReadOnly},      {"beacon-interval", any, kReadOnly},
+    {"capability", any, kReadOnly},  {"type", any, kReadOnly},       {"privacy", any, kReadOnly},
+    {"ssid", any, kReadOnly},        {"wpa", any, kReadOnly},        {"phy-type", any, kReadOnly},
+    {"band", any, kReadOnly},        {"channel", any, kReadOnly},    {"rate", any, kReadOnly},
+    {"signal", any, kReadOnly},      {"erp", any, kReadOnly},        {"beacons", any, kReadOnly},
+    {"last-beacon", any, kReadOnly}, {"supported-rates", any, kReadOnly},
+};
+
+const PropertySpec known_ap_config_properties[] = {
+    {"type", any, kReadOnly},    {"privacy", any, kReadOnly}, {"ssid", any, kReadOnly},
+    {"channel", any, kReadOnly}, {"signal", any, kReadOnly},  {"band", any, kReadOnly},
+};
+
+const char* const known_ap_actions[] = {"export", "import", nullptr};
+
+const PropertySpec known_ap_list_properties[] = {
+    {"config-server", {Form::ConfigServer}},
+    {"config-file", {Form::TransferFile}},
+    {"action", {Form::OneOf, 0, 0, known_ap_actions}, kNotStored},
+    // What the last transfer did.
+    {"result", any, kReadOnly},
+};
+
+const PropertySpec association_properties[] = {
+    {"interface", any, kReadOnly},       {"station", any, kReadOnly},         {"ipAddress", any, kReadOnly},
+    {"authenticated", any, kReadOnly},   {"associated", any, kReadOnly},      {"rx-packets", any, kReadOnly},
+    {"tx-packets", any, kReadOnly},      {"rx-bytes", any, kReadOnly},        {"tx-bytes", any, kReadOnly},
+    {"tx-rate", any, kReadOnly},         {"listen-interval", any, kReadOnly}, {"last-rssi", any, kReadOnly},
+    {"rx-duplicates", any, kReadOnly},   {"rx-fragments", any, kReadOnly},    {"tx-fragments", any, kReadOnly},
+    {"tx-retry-count", any, kReadOnly},  {"tx-retry-failed", any, kReadOnly}, {"inactive-msec", any, kReadOnly},
+    {"authorized", any, kReadOnly},
+};
+
 #define SPEC(name, type, stored, superclass, clone, table) \
     ClassSpec { name, type, stored, superclass, clone, table, std::size(table) }
 
@@ -214,6 +249,12 @@ const ClassSpec bss_spec = SPEC("bss", kNamed, true, nullptr, nullptr, bss_prope
 const ClassSpec radius_spec = SPEC("radius-client", kSingleton, true, nullptr, nullptr, radius_properties);
 const ClassSpec mac_acl_spec = SPEC("mac-acl", kGrouped, true, nullptr, nullptr, mac_acl_properties);
 const ClassSpec service_set_spec = SPEC("service-set", kNamed, true, "interface", nullptr, service_set_properties);
+const ClassSpec detected_ap_spec = SPEC("detected-ap", kRefreshedList, false, nullptr, nullptr, detected_ap_properties);
+const ClassSpec known_ap_spec = SPEC("known-ap", kRefreshedList, false, nullptr, nullptr, detected_ap_properties);
+const ClassSpec unknown_ap_spec = SPEC("unknown-ap", kRefreshedList, false, nullptr, nullptr, detected_ap_properties);
+const ClassSpec known_ap_config_spec = SPEC("known-ap-config", kNamed, true, nullptr, nullptr, known_ap_config_properties);
+const ClassSpec known_ap_list_spec = SPEC("known-ap-list", kSingleton, true, nullptr, nullptr, known_ap_list_properties);
+const ClassSpec association_spec = SPEC("association", kRefreshedList, false, nullptr, nullptr, association_properties);
 
 #undef SPEC
 
@@ -222,6 +263,8 @@ const ClassSpec service_set_spec = SPEC("service-set", kNamed, true, "interface"
 const ClassSpec* const class_specs[] = {
     &dot11_spec, &radio_spec, &basic_rate_spec, &supported_rate_spec, &tx_queue_spec, &wme_queue_spec,
     &wds_spec,   &bss_spec,   &radius_spec,     &mac_acl_spec,        &service_set_spec,
+    &detected_ap_spec, &known_ap_spec, &unknown_ap_spec, &known_ap_config_spec, &known_ap_list_spec,
+    &association_spec,
 };
 const size_t class_spec_count = std::size(class_specs);
 

@@ -14,6 +14,7 @@ namespace dot11 {
 enum PropertyFlags {
     kReadOnly = 1,     // filled by a refresher: not writable, not stored
     kInsertOnly = 2,   // given when the member is inserted: not writable, required on insert
+    kNotStored = 4,    // writable, never stored: a request that acts when written
 };
 
 struct PropertySpec {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dot11prov/checks.h"
 #include "dot11prov/hostapd_conf.h"
 #include "dot11prov/plugin.h"
 
@@ -48,6 +49,12 @@ void check_keys(Object owner, const char* kind, std::initializer_list<const char
 
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
+    // hostapd's file names radios and BSSes as letters, digits, "-" and "_".
+    for (const char* cls : {"radio", "bss"}) {
+        for (Object object : model.all(cls)) {
+            if (!is_file_name(object.name_str())) out.push_back(std::string(cls) + " " + object.name_str() + ": the name is not usable by hostapd");
+        }
+    }
     for (Object bss : model.all("bss")) {
         if (!bss.is("status", "up")) continue;
         Object set = model.get("service-set", bss.str("beacon-interface").c_str());
@@ -66,6 +73,12 @@ std::vector<std::string> problems(const Model& model) {
     }
     for (Object link : model.all("wds")) {
         if (link.is("wds-security-policy", "static-wep")) check_keys(link, "wds", {"wep-key"}, &out);
+    }
+    // A file within the device is a plain name under /tmp.
+    Object list = model.singleton("known-ap-list");
+    if (list && list.str("config-server").rfind("file://", 0) == 0 && list.filled("config-file") &&
+        !transfer_file_is_valid(list.str("config-file"), false)) {
+        out.push_back("known-ap-list: config-file of a file:// transfer is not /tmp/ and a plain file name");
     }
     return out;
 }

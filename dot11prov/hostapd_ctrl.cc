@@ -15,6 +15,7 @@
 namespace {
 
 uint64_t connect_counter = 0;
+constexpr size_t kMaxName = 106;
 
 // The abstract address of a name: a NUL, at most 106 characters of the
 // name, NUL fill. Both ends pass the full size of the structure, so a name
@@ -23,7 +24,7 @@ sockaddr_un abstract_address(const std::string& name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string qualified = device::abstract_socket_name(name);
-    std::memcpy(address.sun_path + 1, qualified.data(), std::min<size_t>(qualified.size(), 106));
+    std::memcpy(address.sun_path + 1, qualified.data(), std::min<size_t>(qualified.size(), kMaxName));
     return address;
 }
 
@@ -41,6 +42,11 @@ int hostapd_api_connect(const char* server_name) {
     std::snprintf(client, sizeof client, "%s-cli-%d-%d-%d", server_name, static_cast<int>(getpid()),
                   static_cast<int32_t>(high), static_cast<int32_t>(low));
 
+    // A name cut to the address's room could meet another socket's name.
+    if (device::abstract_socket_name(client).size() > kMaxName ||
+        device::abstract_socket_name(server_name).size() > kMaxName) {
+        return -1;
+    }
     int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return -1;
     sockaddr_un self = abstract_address(client);

@@ -55,6 +55,7 @@ bool add_property(pavo_class_t* cls, const PropertySpec& spec) {
         rc |= pavo_property_set_writable(property, 0);
         rc |= pavo_property_set_persistence(property, 0);
     }
+    if (spec.flags & kNotStored) rc |= pavo_property_set_persistence(property, 0);
     if (spec.flags & kInsertOnly) {
         rc |= pavo_property_set_writable(property, 0);
         rc |= pavo_property_set_required_on_insert(property, 1);
@@ -132,10 +133,12 @@ extern "C" int pavo_plugin_init(void) {
                     setup("basic-rate") && setup("supported-rate") && setup_rates_provider() &&
                     setup("tx-queue") && setup_tx_queue_provider() &&
                     setup("wme-queue") && setup_wme_queue_provider() &&
+                    setup_detected_ap_class() && setup_detected_ap_provider() && setup_detected_known_ap_classes() &&
                     setup("wds") && setup_interface_wds_provider() &&
                     setup("bss") && setup("radius-client") && setup_bss_provider() && setup_radius_provider() &&
                     setup("mac-acl") && setup_mac_acl_provider() &&
                     setup_interface_service_set_class() && setup_interface_service_set_provider() &&
+                    setup_association_class() && setup_association_provider() && setup_network_change_provider() &&
                     pavo_config_add_check_fn(dot11_config_check) == 0;
     if (!ok) {
         eprintf("%s: setting up the 802.11 classes failed.\n", "pavo_plugin_init");

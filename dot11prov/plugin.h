@@ -43,6 +43,28 @@ void radio_mark_changed(pavo_commit_info_t* info);
 int radio_reload_hostapd(const std::string& radio);
 void interface_mark_bp_changed(pavo_commit_info_t* info, const char* interface);
 
+// Detected, known and unknown APs and the known-AP list (ap_detect.cc).
+bool setup_detected_ap_class();
+bool setup_detected_ap_provider();
+bool setup_detected_known_ap_classes();
+bool know_ap_provider(const char* name);
+bool setup_known_ap_config_provider();
+// True when a known-ap-config instance of the set has the MAC as its name,
+// compared without regard to case.
+bool search_in_known_ap_list(const std::string& mac, pavo_instances_t* set);
+
+// Import and export of the known-AP list (known_ap_list.cc).
+bool setup_known_ap_list_provider();
+// Adds a known-ap-config instance named by the MAC to the running configuration.
+bool add_instance_to_known_ap(const std::string& mac);
+
+// Stations associated with the service sets (associations.cc).
+bool setup_association_class();
+bool setup_association_provider();
+
+// Bridges and VLAN interfaces that hostapd's files name (network_change.cc).
+bool setup_network_change_provider();
+
 // The checks of whole configurations (config_check.cc).
 const char* dot11_config_check(pavo_instances_t* configuration);
 

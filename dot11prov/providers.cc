@@ -30,6 +30,9 @@ std::optional<std::string> get_mac(const std::string& interface) {
 void radio_refresh(pavo_instance_t* radio) {
     const char* name = pavo_instance_get_name(radio);
     if (!name) return;
+    // What the driver does not report is not known: no stale values.
+    pavo_instance_set_value(radio, "channel", nullptr);
+    pavo_instance_set_value(radio, "frequency", nullptr);
     std::ifstream in(device::path("/proc/net/ieee80211/" + std::string(name) + "/config"));
     if (!in) return;
     for (std::string line; std::getline(in, line);) {

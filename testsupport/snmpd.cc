@@ -4,6 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "qerlquery.h"
+#include "testsupport/wireless.h"
+
 namespace testsupport {
 
 std::string snmpd_config(int port, const SnmpdOptions& options) {
@@ -140,6 +143,56 @@ SnmpResult Snmpd::bulkwalk(const std::string& oid, const std::string& community)
 SnmpResult Snmpd::set(const std::vector<std::string>& oid_type_values, const std::string& community) {
     // Sent once: a SET repeated after a slow commit would write the model twice.
     return tool("snmpset", {"-t", "10", "-r", "0"}, oid_type_values, community);
+}
+
+ModuleOnModel::ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree)
+    : dir_(std::move(dir)), root_(dir_ + "/root"), module_(std::move(module)),
+      write_subtree_(std::move(write_subtree)) {}
+
+void ModuleOnModel::start(const std::vector<std::string>& setup_statements,
+                          const std::optional<std::string>& scenario) {
+    make_dirs(root_);
+    install_wireless_standins(root_, scenario);
+    PavoOptions po;
+    po.plugins = {binary_dir() + "/dot11prov/dot11prov.so"};
+    daemon_ = std::make_unique<PavoDaemon>(root_, po);
+    daemon_->start();
+    if (!wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }))
+        throw std::runtime_error("the hostapd stand-in does not answer:\n" + logs());
+    if (!setup_statements.empty()) {
+        std::string transaction = "<write-transaction>";
+        for (const std::string& statement : setup_statements) transaction += statement;
+        std::string result = qerl(transaction + "</write-transaction>");
+        if (result.find("<rc>0</rc>") == std::string::npos)
+            throw std::runtime_error("the model refused the set-up: " + result);
+    }
+    SnmpdOptions so;
+    so.modules = {module_};
+    so.write_subtree = write_subtree_;
+    so.env = {"DEVICE_ROOT=" + root_};
+    snmpd_ = std::make_unique<Snmpd>(dir_ + "/snmp", so);
+    snmpd_->start();
+}
+
+std::string ModuleOnModel::logs() const {
+    return (daemon_ ? daemon_->log() : std::string()) + (snmpd_ ? snmpd_->log() : std::string());
+}
+
+std::optional<std::string> model_property(const std::string& cls, const std::string& instance,
+                                          const std::string& property) {
+    query_pv* pv = qerlquery_get_pv(cls.c_str(), instance.empty() ? nullptr : instance.c_str(), property.c_str());
+    std::optional<std::string> value;
+    if (pv && pv->value) value = pv->value;
+    qerlquery_destroy_pv(pv);
+    return value;
+}
+
+bool set_model_property(const std::string& cls, const std::string& instance, const std::string& property,
+                        const std::string& value) {
+    query_pv* list = qerlquery_new_pv_solo(property.c_str(), value.c_str());
+    bool ok = qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr) == 0;
+    qerlquery_destroy_pv(list);
+    return ok;
 }
 
 }  // namespace testsupport

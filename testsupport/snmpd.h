@@ -5,9 +5,12 @@
 // tools run against it with numeric OIDs. Target `snmpd_testsupport`.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testsupport/pavo_daemon.h"
 #include "testsupport/testsupport.h"
 
 namespace testsupport {
@@ -80,5 +83,39 @@ private:
     int port_ = 0;
     Process process_;
 };
+
+// A MIB module's test against the real system, all under <dir>/root: the
+// device-model daemon with the base plug-in and dot11prov on the factory
+// default, the hostapd stand-in answering, the test's statements committed
+// as one write transaction, then snmpd with the module. The caller keeps
+// DEVICE_ROOT pointing at <dir>/root for the model helpers below.
+class ModuleOnModel {
+public:
+    ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree);
+    // Throws std::runtime_error (with the logs) when a step fails.
+    void start(const std::vector<std::string>& setup_statements,
+               const std::optional<std::string>& scenario = std::nullopt);
+
+    const std::string& root() const { return root_; }
+    PavoDaemon& daemon() { return *daemon_; }
+    Snmpd& snmpd() { return *snmpd_; }
+    std::string logs() const;
+
+private:
+    std::string dir_;
+    std::string root_;
+    SnmpdModule module_;
+    std::string write_subtree_;
+    std::unique_ptr<PavoDaemon> daemon_;
+    std::unique_ptr<Snmpd> snmpd_;
+};
+
+// A property of the model as the query library reads it now; nothing when
+// the instance has no value for it.
+std::optional<std::string> model_property(const std::string& cls, const std::string& instance,
+                                          const std::string& property);
+// Writes one property through the query library; false when refused.
+bool set_model_property(const std::string& cls, const std::string& instance, const std::string& property,
+                        const std::string& value);
 
 }  // namespace testsupport

@@ -44,9 +44,12 @@ void install_wireless_standins(const std::string& root, const std::optional<std:
     for (const char* tool : {"/sbin/ifconfig", "/etc/init.d/atheros-drv", "/etc/init.d/kx-config-ixdpg425"}) {
         link_to(built + "device_tool", root + tool);
     }
+    link_to(binary_dir() + "/platform/tftp/tftp", root + "/usr/bin/tftp");
+    link_to("/bin/cp", root + "/bin/cp");
+    link_to("/bin/mv", root + "/bin/mv");
     write_file(root + "/etc/reg_domains.conf", read_file(source_dir() + "/dot11prov/data/reg_domains.conf"));
     write_file(root + "/etc/hostapd.scenario", scenario ? *scenario : sample_scenario());
-    for (const char* dir : {"/tmp", "/var/log", "/proc/net/ieee80211", "/sys/class/net"}) make_dirs(root + dir);
+    for (const char* dir : {"/tmp", "/var/log", "/proc/net/ieee80211", "/sys/class/net", "/srv/tftp"}) make_dirs(root + dir);
 }
 
 std::optional<std::string> hostapd_command(const std::string& name, const std::string& command, int timeout_ms) {

@@ -10,8 +10,8 @@
 namespace testsupport {
 
 // Installs into <root>: /usr/sbin/hostapd, /sbin/ifconfig,
-// /etc/init.d/atheros-drv, /etc/init.d/kx-config-ixdpg425 (links to the
-// built stand-ins), /etc/reg_domains.conf and /etc/hostapd.scenario (the
+// /etc/init.d/atheros-drv, /etc/init.d/kx-config-ixdpg425, /usr/bin/tftp
+// (links to the built stand-ins), /bin/cp and /bin/mv (the host's), /etc/reg_domains.conf and /etc/hostapd.scenario (the
 // sample scenario unless one is given), and the directories the device has.
 void install_wireless_standins(const std::string& root, const std::optional<std::string>& scenario = {});
 

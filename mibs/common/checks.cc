@@ -23,9 +23,7 @@ Check Check::one_of(std::initializer_list<int64_t> values) {
     Check c;
     c.kind = Kind::one_of;
     c.fail = SNMP_ERR_INCONSISTENTVALUE;
-    for (int64_t v : values) {
-        if (c.count < c.values.size()) c.values[c.count++] = v;
-    }
+    c.values.assign(values.begin(), values.end());
     return c;
 }
 
@@ -40,6 +38,19 @@ Check Check::length(int64_t low, int64_t high) {
 Check Check::text(int64_t low, int64_t high) {
     Check c = length(low, high);
     c.no_control_octets = true;
+    return c;
+}
+
+Check Check::lengths(std::initializer_list<int64_t> lengths) {
+    Check c = length(0, 0);
+    c.values.assign(lengths.begin(), lengths.end());
+    return c;
+}
+
+Check Check::ip_address() {
+    Check c = range(ASN_IPADDRESS, 4, 4);
+    c.kind = Kind::ip_address;
+    c.fail = SNMP_ERR_WRONGLENGTH;
     return c;
 }
 
@@ -59,8 +70,7 @@ bool has_control_octet(const std::string& octets) {
 }
 
 bool listed(const Check& check, int64_t v) {
-    return std::find(check.values.begin(), check.values.begin() + check.count, v) !=
-           check.values.begin() + check.count;
+    return std::find(check.values.begin(), check.values.end(), v) != check.values.end();
 }
 
 }  // namespace
@@ -77,10 +87,12 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
         return listed(check, value.number) ? SNMP_ERR_NOERROR : check.fail;
     case Check::Kind::length: {
         auto n = static_cast<int64_t>(value.octets.size());
-        if (n < check.low || n > check.high) return check.fail;
+        if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
         if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
         return SNMP_ERR_NOERROR;
     }
+    case Check::Kind::ip_address:
+        return value.octets.size() == 4 ? SNMP_ERR_NOERROR : check.fail;
     case Check::Kind::row_status: {
         if (!listed(check, value.number)) return check.fail;
         int previous = old && old->is_number() ? static_cast<int>(old->number) : 0;

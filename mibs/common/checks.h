@@ -1,28 +1,27 @@
 // The value check of a settable column, as data: the ASN type the column
-// takes, then one test (a range, a list of values, a length, a RowStatus
-// transition) and the status a failed test answers. One function runs them
+// takes, then one test (a range, a list of values, a length, an IPv4
+// address, a RowStatus transition) and the status a failed test answers. One function runs them
 // all, in the order every check of these modules follows: a value at all
 // (genErr), its type (wrongType), the column's own test.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "mibs/common/value.h"
 
 namespace mibtable {
 
 struct Check {
-    enum class Kind { any, range, one_of, length, row_status };
+    enum class Kind { any, range, one_of, length, ip_address, row_status };
 
     u_char type = ASN_INTEGER;
     Kind kind = Kind::any;
     int64_t low = 0;       // range and length bounds, inclusive
     int64_t high = 0;
-    std::array<int64_t, 6> values{};  // one_of
-    unsigned count = 0;
+    std::vector<int64_t> values;  // one_of: every value the column takes; length: every length, when given
     int fail = SNMP_ERR_WRONGVALUE;
     // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
     bool no_control_octets = false;
@@ -33,6 +32,8 @@ struct Check {
     static Check truth_value();                                    // 1 or 2
     static Check length(int64_t low, int64_t high);                // OCTET STRING
     static Check text(int64_t low, int64_t high);                  // OCTET STRING without control octets
+    static Check lengths(std::initializer_list<int64_t> lengths);  // OCTET STRING of one of these lengths
+    static Check ip_address();                                     // IpAddress: exactly 4 octets
     static Check row_status();
 };
 

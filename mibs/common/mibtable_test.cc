@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "mibs/common/checks.h"
+#include "mibs/common/model.h"
+#include "mibs/common/qerl_model.h"
+#include "mibs/common/scalar.h"
 #include "mibs/common/snapshot.h"
 #include "mibs/common/textconv.h"
 
@@ -17,6 +20,38 @@ TEST(TextConv, AlphabeticToNumeric) {
         {"4294967296", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(alphabetic_to_numeric(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextConv, AtoiLikeReadsLeadingDigitsAndSaturates) {
+    struct Case {
+        const char* text;
+        int32_t want;
+    } cases[] = {
+        {"42", 42}, {"  -7", -7}, {"\t+3x", 3}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"-", 0}, {"- 5", 0},
+        {"1.5", 1}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"99999999999999999999", INT32_MAX},
+        {"-2147483648", INT32_MIN}, {"-2147483649", INT32_MIN}, {"-99999999999999999999", INT32_MIN}, {"007", 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(atoi_like(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextConv, StrictDecimalSaturates) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> want;
+    } cases[] = {
+        {"42", 42}, {"-7", -7}, {"+3", 3}, {"0", 0}, {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt},
+        {"1 ", std::nullopt}, {"12a", std::nullopt}, {"1.5", std::nullopt}, {"4294967296", INT32_MAX},
+        {"-4294967296", INT32_MIN}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_int32_saturating(c.text), c.want) << '"' << c.text << '"';
+}
+
+TEST(TextConv, StrictMac) {
+    EXPECT_EQ(strict_mac_text_to_octets("00:0B:6b:aa:01:ff"), std::string("\x00\x0b\x6b\xaa\x01\xff", 6));
+    for (const char* bad : {"", "00:0b:6b:aa:01", "00:0b:6b:aa:01:ff:", "00:0b:6b:aa:01:fg", "000b6baa01ff",
+                            "00-0b-6b-aa-01-ff", "0:0b:6b:aa:01:fff", " 00:0b:6b:aa:01:f", "00:0b:6b:aa:01:f "}) {
+        EXPECT_EQ(strict_mac_text_to_octets(bad), std::nullopt) << '"' << bad << '"';
+    }
 }
 
 TEST(TextConv, ParseUnsigned32) {
@@ -93,6 +128,32 @@ TEST(Checks, TextRefusesControlOctets) {
               SNMP_ERR_NOERROR);
 }
 
+TEST(Checks, ListsOfAnyLength) {
+    // The InetAddressType values, and a list longer than any before.
+    Check inet = Check::one_of({0, 1, 2, 3, 4, 16});
+    Check long_list = Check::one_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    for (int v : {0, 1, 2, 3, 4, 16}) EXPECT_EQ(run_check(inet, integer(v), std::nullopt), SNMP_ERR_NOERROR) << v;
+    for (int v : {-1, 5, 15, 17}) EXPECT_EQ(run_check(inet, integer(v), std::nullopt), SNMP_ERR_INCONSISTENTVALUE) << v;
+    for (int v = 1; v <= 12; ++v) EXPECT_EQ(run_check(long_list, integer(v), std::nullopt), SNMP_ERR_NOERROR) << v;
+    EXPECT_EQ(run_check(long_list, integer(13), std::nullopt), SNMP_ERR_INCONSISTENTVALUE);
+}
+
+TEST(Checks, IpAddressIsFourOctetsOfItsType) {
+    Check ip = Check::ip_address();
+    Value addr;
+    addr.type = ASN_IPADDRESS;
+    addr.octets = std::string("\x0a\x00\x00\x01", 4);
+    EXPECT_EQ(run_check(ip, addr, std::nullopt), SNMP_ERR_NOERROR);
+    addr.octets = std::string(4, '\0');
+    EXPECT_EQ(run_check(ip, addr, std::nullopt), SNMP_ERR_NOERROR);
+    for (size_t n : {0u, 3u, 5u, 16u}) {
+        addr.octets.assign(n, '\x01');
+        EXPECT_EQ(run_check(ip, addr, std::nullopt), SNMP_ERR_WRONGLENGTH) << n;
+    }
+    EXPECT_EQ(run_check(ip, Value::octet_string("10.0.0.1"), std::nullopt), SNMP_ERR_WRONGTYPE);
+    EXPECT_EQ(run_check(ip, integer(167772161), std::nullopt), SNMP_ERR_WRONGTYPE);
+}
+
 TEST(Checks, RowStatusJudgesTheTransition) {
     Check status = Check::row_status();
     EXPECT_EQ(run_check(status, integer(0), std::nullopt), SNMP_ERR_INCONSISTENTVALUE);
@@ -102,6 +163,47 @@ TEST(Checks, RowStatusJudgesTheTransition) {
     EXPECT_EQ(run_check(status, integer(1), std::nullopt), SNMP_ERR_INCONSISTENTVALUE);
     EXPECT_EQ(run_check(status, integer(1), integer(2)), SNMP_ERR_NOERROR);
     EXPECT_EQ(run_check(status, integer(4), integer(1)), SNMP_ERR_INCONSISTENTVALUE);
+}
+
+TEST(Model, LookupTellsEmptyFromAbsent) {
+    ModelRow row{{{"name", "wlan0"}, {"description", ""}, {"mode", "g"}, {"mode", "a"}, {"static-mac", std::nullopt}}};
+    EXPECT_EQ(row.name(), "wlan0");
+    EXPECT_EQ(row.text("description"), "");
+    EXPECT_EQ(row.find("description"), std::nullopt);
+    EXPECT_EQ(row.text("mode"), "g");  // the first node of the name
+    EXPECT_EQ(row.text("static-mac"), "");
+    EXPECT_EQ(row.text("channel"), std::nullopt);
+    EXPECT_EQ(row.find("channel"), std::nullopt);
+}
+
+TEST(QerlDocument, StatementsBecomeOneEscapedTransaction) {
+    std::vector<Statement> statements{
+        {Statement::Op::insert, "mac-acl", "acceptList0", {{"mac", "00:0b:6b:aa:01:ff"}}, {}},
+        {Statement::Op::update, "bss", "wlan0bssvap0", {{"description", "a<b & \"c\"'"}, {"dtim-period", "3"}},
+         {{"radio", "wlan0"}, {"status", "up"}}},
+        {Statement::Op::remove, "known-ap-config", "x\"y", {}, {}},
+        {Statement::Op::update, "system", std::nullopt, {{"name", ""}}, {}},
+    };
+    EXPECT_EQ(transaction_document(statements),
+              "<?xml version=\"1.0\"?><qerl><write-transaction>"
+              "<insert><mac-acl name=\"acceptList0\"><mac>00:0b:6b:aa:01:ff</mac></mac-acl></insert>"
+              "<update><bss name=\"wlan0bssvap0\"><description>a&lt;b &amp; &quot;c&quot;&apos;</description>"
+              "<dtim-period>3</dtim-period></bss></update>"
+              "<where><and><eq><property>radio</property><value>wlan0</value></eq>"
+              "<eq><property>status</property><value>up</value></eq></and></where>"
+              "<delete><known-ap-config name=\"x&quot;y\"></known-ap-config></delete>"
+              "<update><system><name></name></system></update>"
+              "</write-transaction></qerl>");
+    // Names that are no model names, and control characters, never become markup.
+    const Statement bad[] = {
+        {Statement::Op::update, "bss><x", "a", {{"status", "up"}}, {}},
+        {Statement::Op::update, "bss", "a", {{"status/>", "up"}}, {}},
+        {Statement::Op::update, "bss", "a", {{"status", "up\n"}}, {}},
+        {Statement::Op::update, "bss", "a\r", {{"status", "up"}}, {}},
+        {Statement::Op::update, "bss", "a", {{"status", "up"}}, {{"radio x", "wlan0"}}},
+        {Statement::Op::update, "", "a", {{"status", "up"}}, {}},
+    };
+    for (const Statement& s : bad) EXPECT_EQ(transaction_document({s}), std::nullopt) << s.class_name;
 }
 
 struct Counted {
@@ -136,6 +238,22 @@ TEST(Snapshot, FailedLoadIsEmptyAndRetried) {
     ok = true;
     ASSERT_EQ(snap.rows()->size(), 1u);
     EXPECT_EQ(snap.loads(), 2u);
+}
+
+TEST(Snapshot, AFailureThatWaitsIsRetriedAfterTheAge) {
+    time_t now = 0;
+    int loads = 0;
+    Snapshot<Counted> snap(30, [&]() -> std::optional<std::vector<Counted>> {
+        ++loads;
+        return std::nullopt;
+    }, [&] { return now; }, Snapshot<Counted>::Failure::waits);
+    EXPECT_TRUE(snap.rows()->empty());
+    now = 30;
+    EXPECT_TRUE(snap.rows()->empty());
+    EXPECT_EQ(loads, 1);
+    now = 31;
+    EXPECT_TRUE(snap.rows()->empty());
+    EXPECT_EQ(loads, 2);
 }
 
 }  // namespace

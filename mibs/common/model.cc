@@ -8,22 +8,59 @@ std::optional<std::string> ModelRow::name() const {
 }
 
 std::optional<std::string> ModelRow::find(const std::string& property) const {
+    std::optional<std::string> t = text(property);
+    if (!t || t->empty()) return std::nullopt;
+    return t;
+}
+
+std::optional<std::string> ModelRow::text(const std::string& property) const {
     for (const ModelNode& node : nodes) {
-        if (node.name != property) continue;
-        if (!node.value || node.value->empty()) return std::nullopt;
-        return node.value;
+        if (node.name == property) return node.value.value_or("");
     }
     return std::nullopt;
+}
+
+std::vector<ModelNode> Model::get_where(const std::string& class_name, const std::optional<std::string>& instance,
+                                        const std::string& property, const std::vector<Where>& where) {
+    if (!where.empty()) return {};
+    return get(class_name, instance, property);
+}
+
+bool Model::write(const std::vector<Statement>& statements) {
+    if (statements.size() != 1) return false;
+    const Statement& s = statements.front();
+    if (s.op != Statement::Op::update || s.values.size() != 1 || !s.where.empty()) return false;
+    return set(s.class_name, s.instance, s.values.front().first, s.values.front().second);
+}
+
+bool Model::update(const std::string& class_name, const std::optional<std::string>& instance,
+                   std::vector<std::pair<std::string, std::string>> values, std::vector<Where> where) {
+    return write({Statement{Statement::Op::update, class_name, instance, std::move(values), std::move(where)}});
+}
+
+bool Model::insert(const std::string& class_name, const std::optional<std::string>& instance,
+                   std::vector<std::pair<std::string, std::string>> values) {
+    return write({Statement{Statement::Op::insert, class_name, instance, std::move(values), {}}});
+}
+
+bool Model::remove(const std::string& class_name, const std::optional<std::string>& instance,
+                   std::vector<Where> where) {
+    return write({Statement{Statement::Op::remove, class_name, instance, {}, std::move(where)}});
 }
 
 std::optional<std::string> Model::value(const std::string& class_name,
                                         const std::optional<std::string>& instance,
                                         const std::string& property) {
+    std::optional<std::string> t = text(class_name, instance, property);
+    if (!t || t->empty()) return std::nullopt;
+    return t;
+}
+
+std::optional<std::string> Model::text(const std::string& class_name, const std::optional<std::string>& instance,
+                                       const std::string& property) {
     std::vector<ModelNode> nodes = get(class_name, instance, property);
     if (nodes.empty() || nodes.front().name != property) return std::nullopt;
-    const std::optional<std::string>& v = nodes.front().value;
-    if (!v || v->empty()) return std::nullopt;
-    return v;
+    return nodes.front().value.value_or("");
 }
 
 }  // namespace mibtable

@@ -1,7 +1,7 @@
 // The device model as the MIB modules see it: class grids, property
-// values and one-property writes. QerlModel (qerl_model.h) reaches the real
-// model through the query library; tests put a model of their own in its
-// place.
+// values, one-property writes and write transactions. QerlModel
+// (qerl_model.h) reaches the real model through the query library; tests
+// put a model of their own in its place (fake_model.h).
 #pragma once
 
 #include <optional>
@@ -24,11 +24,27 @@ struct ModelRow {
     std::optional<std::string> name() const;
     // The first node of that name; nothing when absent or empty.
     std::optional<std::string> find(const std::string& property) const;
+    // The first node of that name as it is: "" for an empty value, nothing
+    // only when the row has no such node.
+    std::optional<std::string> text(const std::string& property) const;
 };
 
 struct Where {
     std::string property;
     std::string value;
+};
+
+// One statement of a write: an update of the selected instances, the
+// insert of an instance (of a group member: `instance` is the group), or
+// the removal of the selected instances. `where` narrows the selection
+// (every condition must hold); an insert has none.
+struct Statement {
+    enum class Op { update, insert, remove };
+    Op op = Op::update;
+    std::string class_name;
+    std::optional<std::string> instance;  // nothing: the singleton, or every instance
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<Where> where;
 };
 
 class Model {
@@ -49,11 +65,32 @@ public:
     virtual bool set(const std::string& class_name, const std::optional<std::string>& instance,
                      const std::string& property, const std::string& value) = 0;
 
+    // As get, of the instances that every condition selects. A model
+    // without conditions of its own answers only an empty `where`.
+    virtual std::vector<ModelNode> get_where(const std::string& class_name,
+                                             const std::optional<std::string>& instance,
+                                             const std::string& property, const std::vector<Where>& where);
+    // Applies the statements in order as one write: all of them, or (false)
+    // none. A model that only writes single properties takes a lone update
+    // of one value without conditions.
+    virtual bool write(const std::vector<Statement>& statements);
+
+    bool update(const std::string& class_name, const std::optional<std::string>& instance,
+                std::vector<std::pair<std::string, std::string>> values, std::vector<Where> where = {});
+    bool insert(const std::string& class_name, const std::optional<std::string>& instance,
+                std::vector<std::pair<std::string, std::string>> values);
+    bool remove(const std::string& class_name, const std::optional<std::string>& instance,
+                std::vector<Where> where = {});
+
     // The value of a property by the tag test: the first answered node must
     // carry the property's name and a non-empty value.
     std::optional<std::string> value(const std::string& class_name,
                                      const std::optional<std::string>& instance,
                                      const std::string& property);
+    // The property's text as stored: "" when it is empty, nothing when the
+    // instance has no value for it.
+    std::optional<std::string> text(const std::string& class_name, const std::optional<std::string>& instance,
+                                    const std::string& property);
 };
 
 }  // namespace mibtable

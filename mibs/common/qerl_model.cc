@@ -1,6 +1,10 @@
 #include "mibs/common/qerl_model.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -30,7 +34,98 @@ const char* c_str_or_null(const std::optional<std::string>& text) {
     return text ? text->c_str() : nullptr;
 }
 
+// A where list for the library: one node per condition along next_prop.
+bool where_list(const std::vector<Where>& where, PvPtr* out) {
+    query_pv* last = nullptr;
+    for (const Where& w : where) {
+        query_pv* node = qerlquery_new_pv(w.property.c_str(), w.value.c_str(), last);
+        if (!node) return false;
+        if (!*out) out->reset(node);
+        last = node;
+    }
+    return true;
+}
+
+bool values_list(const std::vector<std::pair<std::string, std::string>>& values, PvPtr* out) {
+    query_pv* last = nullptr;
+    for (const auto& [name, value] : values) {
+        query_pv* node = qerlquery_new_pv(name.c_str(), value.c_str(), last);
+        if (!node) return false;
+        if (!*out) out->reset(node);
+        last = node;
+    }
+    return true;
+}
+
+// Letters, digits, "-" and "_", starting with a letter: the model's names.
+bool model_name(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+}
+
+bool append_text(std::string* doc, const std::string& text) {
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f) return false;
+        switch (ch) {
+        case '&': *doc += "&amp;"; break;
+        case '<': *doc += "&lt;"; break;
+        case '>': *doc += "&gt;"; break;
+        case '"': *doc += "&quot;"; break;
+        case '\'': *doc += "&apos;"; break;
+        default: *doc += ch;
+        }
+    }
+    return true;
+}
+
+bool append_statement(std::string* doc, const Statement& s) {
+    static const char* const ops[] = {"update", "insert", "delete"};
+    const char* op = ops[static_cast<int>(s.op)];
+    if (!model_name(s.class_name)) return false;
+    *doc += std::string("<") + op + "><" + s.class_name;
+    if (s.instance) {
+        *doc += " name=\"";
+        if (!append_text(doc, *s.instance)) return false;
+        *doc += '"';
+    }
+    *doc += '>';
+    for (const auto& [name, value] : s.values) {
+        if (!model_name(name)) return false;
+        *doc += "<" + name + ">";
+        if (!append_text(doc, value)) return false;
+        *doc += "</" + name + ">";
+    }
+    *doc += "</" + s.class_name + "></" + op + ">";
+    if (s.where.empty()) return true;
+    std::string condition;
+    for (const Where& w : s.where) {
+        if (!model_name(w.property)) return false;
+        std::string eq = "<eq><property>" + w.property + "</property><value>";
+        if (!append_text(&eq, w.value)) return false;
+        eq += "</value></eq>";
+        condition = condition.empty() ? eq : "<and>" + condition + eq + "</and>";
+    }
+    *doc += "<where>" + condition + "</where>";
+    return true;
+}
+
+struct TextFree {
+    void operator()(char* text) const { std::free(text); }
+};
+
 }  // namespace
+
+std::optional<std::string> transaction_document(const std::vector<Statement>& statements) {
+    std::string doc = "<?xml version=\"1.0\"?><qerl><write-transaction>";
+    for (const Statement& s : statements) {
+        if (!append_statement(&doc, s)) return std::nullopt;
+    }
+    return doc + "</write-transaction></qerl>";
+}
 
 std::optional<std::vector<ModelRow>> QerlModel::grid(const std::string& class_name,
                                                      const std::vector<std::string>& properties,
@@ -71,6 +166,50 @@ bool QerlModel::set(const std::string& class_name, const std::optional<std::stri
     DEBUGMSGTL((token_.c_str(), "set %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
                 property.c_str()));
     return qerlquery_set_pv(class_name.c_str(), c_str_or_null(instance), list.get(), nullptr) == 0;
+}
+
+}  // namespace mibtable
+
+namespace mibtable {
+
+std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const std::optional<std::string>& instance,
+                                            const std::string& property, const std::vector<Where>& where) {
+    PvPtr conditions;
+    if (!where_list(where, &conditions)) return {};
+    DEBUGMSGTL((token_.c_str(), "get %s %s %s (where)\n", class_name.c_str(), instance ? instance->c_str() : "-",
+                property.c_str()));
+    PvPtr result(qerlquery_get_pv_q(class_name.c_str(), c_str_or_null(instance), property.c_str(), conditions.get()));
+    return nodes_of(result.get());
+}
+
+bool QerlModel::write(const std::vector<Statement>& statements) {
+    if (statements.empty()) return true;
+    if (statements.size() > 1) {
+        auto doc = transaction_document(statements);
+        if (!doc) return false;
+        DEBUGMSGTL((token_.c_str(), "write-transaction of %zu statements\n", statements.size()));
+        char* reply = nullptr;
+        int length = 0;
+        if (qerlquery_qerl_eval(doc->c_str(), &reply, &length) != 0) return false;
+        std::unique_ptr<char, TextFree> owned(reply);
+        // "<qerl_result><rc>0</rc>...": the daemon took every statement.
+        return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+    }
+    const Statement& s = statements.front();
+    PvPtr values, conditions;
+    if (!values_list(s.values, &values) || !where_list(s.where, &conditions)) return false;
+    DEBUGMSGTL((token_.c_str(), "write %s %s\n", s.class_name.c_str(), s.instance ? s.instance->c_str() : "-"));
+    switch (s.op) {
+    case Statement::Op::update:
+        return values && qerlquery_set_pv(s.class_name.c_str(), c_str_or_null(s.instance), values.get(),
+                                          conditions.get()) == 0;
+    case Statement::Op::insert:
+        return s.where.empty() && qerlquery_insert_pv(s.class_name.c_str(), c_str_or_null(s.instance), values.get()) == 0;
+    case Statement::Op::remove:
+        return s.values.empty() &&
+               qerlquery_delete_pv(s.class_name.c_str(), c_str_or_null(s.instance), conditions.get()) == 0;
+    }
+    return false;
 }
 
 }  // namespace mibtable

@@ -4,11 +4,18 @@
 // requests are counted.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "mibs/common/model.h"
 
 namespace mibtable {
+
+// The statements as one QERL document holding a <write-transaction>;
+// nothing when a name is no model name or a text holds a control character
+// (a value never becomes markup).
+std::optional<std::string> transaction_document(const std::vector<Statement>& statements);
 
 class QerlModel : public Model {
 public:
@@ -21,6 +28,11 @@ public:
                                const std::string& property) override;
     bool set(const std::string& class_name, const std::optional<std::string>& instance,
              const std::string& property, const std::string& value) override;
+    std::vector<ModelNode> get_where(const std::string& class_name, const std::optional<std::string>& instance,
+                                     const std::string& property, const std::vector<Where>& where) override;
+    // One statement through the library's own call; several as one
+    // <write-transaction> document.
+    bool write(const std::vector<Statement>& statements) override;
 
 private:
     std::string token_;

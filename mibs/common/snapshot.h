@@ -1,7 +1,9 @@
 // A table's rows as loaded from the model, and when to load them again: a
 // snapshot older than its maximum age (counted from its load) is reloaded
 // when an iterator pass starts, so one pass always sees one snapshot. A
-// failed load leaves the table empty and the next pass tries again.
+// failed load leaves the table empty; the next pass tries again, or, for a
+// snapshot whose failures wait, the first pass after the maximum age (a
+// class without instances then costs one request per age, not per walk).
 #pragma once
 
 #include <ctime>
@@ -21,8 +23,10 @@ public:
     using Loader = std::function<std::optional<std::vector<Row>>()>;
     using Clock = std::function<time_t()>;
 
-    Snapshot(time_t max_age, Loader load, Clock clock = monotonic_seconds)
-        : max_age_(max_age), load_(std::move(load)), clock_(std::move(clock)) {}
+    enum class Failure { retry, waits };
+
+    Snapshot(time_t max_age, Loader load, Clock clock = monotonic_seconds, Failure failure = Failure::retry)
+        : max_age_(max_age), load_(std::move(load)), clock_(std::move(clock)), failure_(failure) {}
 
     // The rows for a pass that starts now.
     const std::vector<Row>* rows() {
@@ -36,7 +40,8 @@ public:
                 loaded_at_ = now;
             } else {
                 rows_.clear();
-                loaded_ = false;
+                loaded_ = failure_ == Failure::waits;
+                loaded_at_ = now;
             }
         }
         return &rows_;
@@ -55,6 +60,7 @@ private:
     time_t max_age_;
     Loader load_;
     Clock clock_;
+    Failure failure_;
     std::vector<Row> rows_;
     bool loaded_ = false;
     time_t loaded_at_ = 0;

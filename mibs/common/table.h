@@ -24,32 +24,13 @@
 #include <net-snmp/agent/net-snmp-agent-includes.h>
 
 #include "mibs/common/checks.h"
+#include "mibs/common/column.h"
 #include "mibs/common/value.h"
 
 namespace mibtable {
 
 // Row requirements: copyable, and a member `std::vector<Value> index` with
 // the row's index parts in order.
-template <class Row>
-struct Column {
-    unsigned number = 0;
-    std::string name;
-    u_char type = ASN_INTEGER;
-    // GET answers an OCTET STRING of length zero (secrets are write-only).
-    bool secret = false;
-    // The value on a row; nothing answers noSuchInstance.
-    std::function<std::optional<Value>(const Row&)> get;
-    // Settable columns have a check; the others answer notWritable.
-    std::optional<Check> check;
-    // ACTION: writes the value; 0 or an SNMP error. A settable column
-    // without a setter passes its check and then answers notWritable.
-    std::function<int(Row&, const Value&)> set;
-    // The copy kept for UNDO (default: get) and how UNDO writes it back
-    // (default: set).
-    std::function<std::optional<Value>(const Row&)> save;
-    std::function<int(Row&, const Value&)> restore;
-};
-
 template <class Row>
 struct TableSpec {
     std::string name;
@@ -64,7 +45,8 @@ struct TableSpec {
     std::function<void()> pass_ended;
     // A row for an index without one (RESERVE1); nothing: noCreation.
     std::function<std::optional<Row>(const netsnmp_variable_list* indexes)> create;
-    // COMMIT, once per row a SET touched.
+    // COMMIT, once per row a SET touched; a non-zero status is the
+    // varbind's error (the agent answers commitFailed).
     std::function<int(Row&, bool new_row)> commit_row;
 };
 
@@ -277,8 +259,9 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
         break;
     case MODE_SET_COMMIT:
         if (!rec.committed) {
-            if (spec_.commit_row) spec_.commit_row(rec.row, rec.new_row);
             rec.committed = true;
+            int status = spec_.commit_row ? spec_.commit_row(rec.row, rec.new_row) : SNMP_ERR_NOERROR;
+            if (status != SNMP_ERR_NOERROR) fail(request, status);
         }
         break;
     case MODE_SET_FREE:
@@ -298,18 +281,13 @@ void Table<Row>::answer_get(netsnmp_request_info* request, const Column<Row>* co
         snmp_log(LOG_ERR, "problem encountered in %s_handler: unknown column\n", spec_.name.c_str());
         return;
     }
-    if (col->secret) {
-        answer_varbind(request->requestvb, Value::octet_string({}));
-        return;
-    }
-    std::optional<Value> value = col->get ? col->get(row) : std::nullopt;
     // A column without a value has no instance; an empty INTEGER would
     // break the whole response.
+    std::optional<Value> value = column_answer(*col, row);
     if (!value) {
         fail(request, SNMP_NOSUCHINSTANCE);
         return;
     }
-    value->type = col->type;
     answer_varbind(request->requestvb, *value);
 }
 
@@ -331,18 +309,13 @@ void Table<Row>::reserve1(netsnmp_request_info* request, const RowKey& key, nets
 template <class Row>
 void Table<Row>::reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                           const UndoKey& key) {
-    if (!col || !col->check) {
-        fail(request, SNMP_ERR_NOTWRITABLE);
-        return;
-    }
-    std::optional<Value> previous = col->get ? col->get(rec.row) : std::nullopt;
-    int status = run_check(*col->check, from_varbind(*request->requestvb), previous);
-    if (status == SNMP_ERR_NOERROR && !col->set) status = SNMP_ERR_NOTWRITABLE;
+    std::optional<Value> saved;
+    int status = col ? column_prepare(*col, rec.row, from_varbind(*request->requestvb), &saved)
+                     : SNMP_ERR_NOTWRITABLE;
     if (status != SNMP_ERR_NOERROR) {
         fail(request, status);
         return;
     }
-    std::optional<Value> saved = col->save ? col->save(rec.row) : previous;
     // The same object named twice in one request keeps its first copy.
     if (saved) undo_.emplace(key, UndoRecord{std::move(*saved), false});
 }
@@ -350,8 +323,8 @@ void Table<Row>::reserve2(netsnmp_request_info* request, const Column<Row>* col,
 template <class Row>
 void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                         const UndoKey& key) {
-    if (!col || !col->check || !col->set) return;
-    int status = col->set(rec.row, from_varbind(*request->requestvb));
+    if (!col) return;
+    int status = column_write(*col, rec.row, from_varbind(*request->requestvb));
     if (status != SNMP_ERR_NOERROR) {
         fail(request, status);
         return;
@@ -362,13 +335,12 @@ void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, C
 template <class Row>
 void Table<Row>::undo(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                       const UndoKey& key) {
-    if (!col || !col->check || !col->set) return;
+    if (!col) return;
     // Only what ACTION wrote goes back; a write the model refused changed nothing.
     auto saved = undo_.find(key);
     if (saved == undo_.end() || !saved->second.written) return;
-    const auto& write_back = col->restore ? col->restore : col->set;
-    if (write_back(rec.row, saved->second.saved) != SNMP_ERR_NOERROR)
-        fail(request, SNMP_ERR_UNDOFAILED);
+    int status = column_restore(*col, rec.row, saved->second.saved);
+    if (status != SNMP_ERR_NOERROR) fail(request, status);
 }
 
 }  // namespace mibtable

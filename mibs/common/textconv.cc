@@ -1,5 +1,7 @@
 #include "mibs/common/textconv.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 
 namespace mibtable {
@@ -19,6 +21,44 @@ int32_t alphabetic_to_numeric(std::string_view text) {
     }
     if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
+}
+
+namespace {
+
+// Digits from `i` on, as a magnitude that stops growing past 2^31.
+uint64_t digits_value(std::string_view text, size_t& i) {
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value <= (1ull << 31)) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+    return value;
+}
+
+int32_t saturate(bool negative, uint64_t magnitude) {
+    if (negative) return magnitude >= (1ull << 31) ? INT32_MIN : -static_cast<int32_t>(magnitude);
+    return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+int32_t atoi_like(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && is_c_space(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    return saturate(negative, digits_value(text, i));
+}
+
+std::optional<int32_t> parse_int32_saturating(std::string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    size_t start = i;
+    uint64_t magnitude = digits_value(text, i);
+    if (i == start || i != text.size()) return std::nullopt;
+    return saturate(negative, magnitude);
 }
 
 std::optional<uint32_t> parse_unsigned32(std::string_view text) {
@@ -57,6 +97,19 @@ std::string mac_text_to_octets(std::string_view text) {
         unsigned high = hex_value(digits[i]);
         unsigned low = i + 1 < digits.size() ? hex_value(digits[i + 1]) : 0;
         octets[i / 2] = static_cast<char>(high << 4 | low);
+    }
+    return octets;
+}
+
+std::optional<std::string> strict_mac_text_to_octets(std::string_view text) {
+    if (text.size() != 17) return std::nullopt;
+    std::string octets;
+    for (size_t i = 0; i < text.size(); i += 3) {
+        if (i + 2 < text.size() && text[i + 2] != ':') return std::nullopt;
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+            return std::nullopt;
+        octets.push_back(static_cast<char>(hex_value(text[i]) << 4 | hex_value(text[i + 1])));
     }
     return octets;
 }

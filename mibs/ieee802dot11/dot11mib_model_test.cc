@@ -46,37 +46,18 @@ const char* const setup_statements[] = {
 class Dot11Model : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = dir_.path() + "/root";
-        testsupport::make_dirs(root_);
-        testsupport::install_wireless_standins(root_, scenario());
-        testsupport::PavoOptions po;
-        po.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, po);
-        daemon_->start();
-        ASSERT_TRUE(testsupport::wait_until(
-            [] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
-            << daemon_->log();
-
-        std::string transaction = "<write-transaction>";
-        for (const char* statement : setup_statements) transaction += statement;
-        std::string result = testsupport::qerl(transaction + "</write-transaction>");
-        ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
+        system_.start({std::begin(setup_statements), std::end(setup_statements)}, scenario());
+        root_ = system_.root();
         for (const char* name : {"wlan0", "wlan1", "wlan0vap1"}) {
             ASSERT_TRUE(testsupport::wait_until(
                 [&] { return testsupport::file_exists(root_ + "/sys/class/net/" + name + "/ifindex"); }))
                 << name;
             ifindex_[name] = std::stoi(testsupport::read_file(root_ + "/sys/class/net/" + name + "/ifindex"));
         }
-
-        testsupport::SnmpdOptions so;
-        so.modules = {{"ieee802dot11", testsupport::binary_dir() + "/mibs/ieee802dot11/dot11mib.so"}};
-        so.write_subtree = ".1.2.840.10036";
-        so.env = {"DEVICE_ROOT=" + root_};
-        snmpd_ = std::make_unique<testsupport::Snmpd>(dir_.path() + "/snmp", so);
-        snmpd_->start();
+        snmpd_ = &system_.snmpd();
     }
     void TearDown() override {
-        if (HasFailure()) std::cerr << daemon_->log() << snmpd_->log();
+        if (HasFailure()) std::cerr << system_.logs();
     }
 
     // ".1.2.840.10036.<table and column>.<ifIndex of the interface>[.<second>]"
@@ -88,16 +69,11 @@ protected:
 
     // A property as the model holds it now.
     static std::string model(const std::string& cls, const std::string& instance, const std::string& property) {
-        query_pv* pv = qerlquery_get_pv(cls.c_str(), instance.empty() ? nullptr : instance.c_str(), property.c_str());
-        std::string value = pv && pv->value ? pv->value : "(none)";
-        qerlquery_destroy_pv(pv);
-        return value;
+        return testsupport::model_property(cls, instance, property).value_or("(none)");
     }
     static void set_model(const std::string& cls, const std::string& instance, const std::string& property,
                           const std::string& value) {
-        query_pv* list = qerlquery_new_pv_solo(property.c_str(), value.c_str());
-        ASSERT_EQ(qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr), 0) << property;
-        qerlquery_destroy_pv(list);
+        ASSERT_TRUE(testsupport::set_model_property(cls, instance, property, value)) << property;
     }
     // The rates of a supported-rate group, in units of 500 kb/s.
     static std::vector<int> model_rates(const std::string& group) {
@@ -128,10 +104,11 @@ protected:
     }
 
     testsupport::TempDir dir_;
-    std::string root_;
     testsupport::ScopedEnv env_{"DEVICE_ROOT", dir_.path() + "/root"};
-    std::unique_ptr<testsupport::PavoDaemon> daemon_;
-    std::unique_ptr<testsupport::Snmpd> snmpd_;
+    testsupport::ModuleOnModel system_{
+        dir_.path(), {"ieee802dot11", testsupport::binary_dir() + "/mibs/ieee802dot11/dot11mib.so"}, ".1.2.840.10036"};
+    std::string root_;
+    testsupport::Snmpd* snmpd_ = nullptr;
     std::map<std::string, int> ifindex_;
 };
 

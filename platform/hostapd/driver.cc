@@ -145,11 +145,47 @@ void Driver::bring_up(const RadioConf& radio, const Scenario& scenario) {
             }
             if (const auto* stations = Scenario::find(scenario.sta_files, set.name)) {
                 for (const auto& [mac, lines] : *stations) {
+                    if (mac.find('/') != std::string::npos || mac == "." || mac == "..") continue;
                     std::string text;
                     for (const std::string& line : lines) text += line + "\n";
                     write_whole_file(proc + "/" + set.name + "/sta/" + mac, text);
                 }
             }
+        }
+    }
+}
+
+void Driver::network(const Scenario& scenario) {
+    std::string arp = "IP address       HW type     Flags       HW address            Mask     Device\n";
+    for (const Scenario::ArpEntry& entry : scenario.arp) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-16s 0x1         0x2         %-21s *        %s\n", entry.ip.c_str(),
+                      entry.mac.c_str(), entry.device.c_str());
+        arp += line;
+    }
+    write_whole_file(device::path("/proc/net/arp"), arp);
+    auto plain = [](const std::string& name) {
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    };
+    for (const auto& [interface, values] : scenario.ifstats) {
+        if (!plain(interface)) continue;
+        for (const std::string& entry : values) {
+            auto eq = entry.find('=');
+            if (eq == std::string::npos || !plain(entry.substr(0, eq))) continue;
+            write_whole_file(device::path("/sys/class/net/" + interface + "/statistics/" + entry.substr(0, eq)),
+                             entry.substr(eq + 1) + "\n");
+        }
+    }
+    std::error_code ec;
+    for (const auto& [bridge, ports] : scenario.bridges) {
+        if (!plain(bridge)) continue;
+        write_sysfs(bridge, scenario);
+        const std::string dir = device::path("/sys/class/net/" + bridge);
+        fs::create_directories(dir + "/bridge", ec);
+        fs::remove_all(dir + "/brif", ec);
+        fs::create_directories(dir + "/brif", ec);
+        for (const std::string& port : ports) {
+            if (plain(port)) write_whole_file(dir + "/brif/" + port, "");
         }
     }
 }

@@ -8,6 +8,10 @@
 //   /proc/net/mirv/<if>.11/info                  the interface's information
 //                                                file (the scenario's lines)
 //   /sys/class/net/<if>/address, ifindex         hardware address and index
+// and what the network holds (network()):
+//   /proc/net/arp                                the ARP table
+//   /sys/class/net/<if>/statistics/<name>        an interface's statistics
+//   /sys/class/net/<bridge>/bridge/, brif/<port> a LAN bridge and its ports
 #pragma once
 
 #include <map>
@@ -24,6 +28,9 @@ public:
     // Writes the files of every interface of the radio, and removes those of
     // interfaces the radio had before and has no longer.
     void bring_up(const RadioConf& radio, const Scenario& scenario);
+
+    // The ARP table, interface statistics and bridges of the scenario.
+    void network(const Scenario& scenario);
 
     // Channel and frequency the radio runs on.
     static int channel_of(const RadioConf& radio, const Scenario& scenario);

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/hostapd/hostapd_conf.h"
@@ -70,6 +71,41 @@ TEST(Scenario, StatementsAndWildcards) {
     EXPECT_EQ(s.counters.at("*").size(), 2u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("line 3"), std::string::npos);
+}
+
+TEST(Scenario, EscapesAndPrefixReplies) {
+    EXPECT_EQ(standin::unescape("a\\tb\\nc\\\\d\\x41\\xff\\x4\\q"), "a\tb\nc\\dA\xff\\x4\\q");
+    auto s = standin::parse_scenario("ap wlan0 m|ss\\x7cid|x\\t\n"
+                                     "reply AP- a\\x20b\n"
+                                     "reply AP-NEXT- next\n"
+                                     "reply-on wlan1 AP-NEXT-00 one\n"
+                                     "reply MLME-DEAUTHENTICATE-REQUEST\\x2000 -\n"
+                                     "arp 10.0.0.1 00:11:22:33:44:55\n"
+                                     "ifstats br0 rx_bytes=1 multicast=2\n"
+                                     "bridge br0 eth0 wlan0\n",
+                                     nullptr);
+    EXPECT_EQ(s.aps.at("wlan0").at(0), (std::vector<std::string>{"m", "ss|id", "x\t"}));
+    struct Case {
+        const char* socket;
+        const char* command;
+        const char* reply;   // null: no fixed reply
+    };
+    const Case cases[] = {
+        {"wlan0", "AP-FIRST", "a b"},   {"wlan0", "AP-NEXT-00:11", "next"}, {"wlan1", "AP-NEXT-00:11", "one"},
+        {"wlan1", "AP-NEXT-11", "next"}, {"wlan0", "STATS", nullptr},        {"wlan0", "AP", nullptr},
+        {"wlan0", "MLME-DEAUTHENTICATE-REQUEST 00:1b 3", "-"},
+    };
+    for (const Case& c : cases) {
+        const standin::Scenario::Reply* reply = s.reply_for(c.socket, c.command);
+        ASSERT_EQ(reply != nullptr, c.reply != nullptr) << c.command;
+        if (reply) {
+            EXPECT_EQ(reply->text, c.reply) << c.command;
+        }
+    }
+    ASSERT_EQ(s.arp.size(), 1u);
+    EXPECT_EQ(s.arp[0].device, "br0");
+    EXPECT_EQ(s.ifstats.at("br0"), (std::vector<std::string>{"rx_bytes=1", "multicast=2"}));
+    EXPECT_EQ(s.bridges.at("br0"), (std::vector<std::string>{"eth0", "wlan0"}));
 }
 
 class StandIn : public ::testing::Test {
@@ -181,6 +217,21 @@ TEST_F(StandIn, ScenarioRepliesAndStartFailures) {
     EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONGX");
     EXPECT_EQ(hostapd_command("wlan0", "RELOAD", 300), std::nullopt);
     EXPECT_EQ(hostapd_command("wlan0", "STATS"), "");
+
+    // What the network holds, written when the scenario changes.
+    testsupport::write_file(root_ + "/etc/hostapd.scenario",
+                            "arp 10.0.0.7 00:1B:63:01:02:03 br0\nifstats br0 multicast=31\nbridge br0 eth0 wlan0\n"
+                            "ifstats ../x rx_bytes=1\n");
+    EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
+    std::string arp = testsupport::read_file(root_ + "/proc/net/arp");
+    EXPECT_EQ(arp.substr(0, arp.find('\n')).find("HW address") != std::string::npos, true);
+    EXPECT_NE(arp.find("10.0.0.7         0x1         0x2         00:1B:63:01:02:03     *        br0\n"),
+              std::string::npos)
+        << arp;
+    EXPECT_EQ(testsupport::read_file(root_ + "/sys/class/net/br0/statistics/multicast"), "31\n");
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/sys/class/net/br0/brif/wlan0"));
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/sys/class/net/br0/ifindex"));
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/sys/class/x"));
     EXPECT_EQ(hostapd_.stop(15), 0);
 
     std::string out;

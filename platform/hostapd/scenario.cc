@@ -16,7 +16,50 @@ std::vector<std::string> split_fields(const std::string& text, char separator) {
     return fields;
 }
 
+std::string unescape(const std::string& text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char next = text[i + 1];
+        if (next == 'n' || next == 't' || next == '\\') {
+            out += next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+            ++i;
+        } else if (next == 'x' && i + 3 < text.size() && hex(text[i + 2]) >= 0 && hex(text[i + 3]) >= 0) {
+            out += static_cast<char>(hex(text[i + 2]) * 16 + hex(text[i + 3]));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+const Scenario::Reply* Scenario::reply_for(const std::string& socket, const std::string& command) const {
+    const Reply* best = nullptr;
+    for (const Reply& reply : replies) {
+        if (!reply.socket.empty() && reply.socket != socket) continue;
+        if (command.compare(0, reply.prefix.size(), reply.prefix) != 0) continue;
+        if (!best || reply.prefix.size() >= best->prefix.size()) best = &reply;
+    }
+    return best;
+}
+
 namespace {
+
+std::vector<std::string> unescaped_fields(const std::string& text) {
+    std::vector<std::string> fields = split_fields(text, '|');
+    for (std::string& field : fields) field = unescape(field);
+    return fields;
+}
 
 // The first word, with *rest set to what follows its separating blanks.
 std::string take_word(const std::string& text, std::string* rest) {
@@ -63,9 +106,9 @@ Scenario parse_scenario(const std::string& text, std::vector<std::string>* warni
         } else if (ok && verb == "mac") {
             s.macs[name] = rest;
         } else if (ok && verb == "ap") {
-            s.aps[name].push_back(split_fields(rest, '|'));
+            s.aps[name].push_back(unescaped_fields(rest));
         } else if (ok && verb == "station") {
-            s.stations[name].push_back(split_fields(rest, '|'));
+            s.stations[name].push_back(unescaped_fields(rest));
         } else if (ok && verb == "sta") {
             std::string mac = take_word(rest, &rest);
             ok = !mac.empty();
@@ -77,7 +120,19 @@ Scenario parse_scenario(const std::string& text, std::vector<std::string>* warni
         } else if (ok && verb == "snmpget") {
             s.snmp[name].push_back(split_fields(rest, '|'));
         } else if (ok && verb == "reply") {
-            s.replies[name] = rest;
+            s.replies.push_back({"", unescape(name), unescape(rest)});
+        } else if (ok && verb == "reply-on") {
+            std::string prefix = take_word(rest, &rest);
+            ok = !prefix.empty();
+            if (ok) s.replies.push_back({name, unescape(prefix), unescape(rest)});
+        } else if (ok && verb == "arp") {
+            auto w = words(rest);
+            ok = !w.empty() && w.size() <= 2;
+            if (ok) s.arp.push_back({name, w[0], w.size() > 1 ? w[1] : "br0"});
+        } else if (ok && verb == "ifstats") {
+            s.ifstats[name] = words(rest);
+        } else if (ok && verb == "bridge") {
+            s.bridges[name] = words(rest);
         } else {
             ok = false;
         }

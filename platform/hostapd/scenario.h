@@ -14,9 +14,19 @@
 //   counters <interface> <Key>=<value>...         the driver's counters file
 //   info     <interface> <key>=<value>...         the driver's information file
 //   snmpget  <n> <interface>|<field>|...          one row of the "snmpget <n>" table
-//   reply    <command> <text>                     fixed answer to a command: "-"
-//                                                 sends nothing, an empty text an
-//                                                 empty datagram
+//   reply    <prefix> <text>                      fixed answer to every command that
+//                                                 begins with <prefix> (the longest
+//                                                 prefix wins): "-" sends nothing, an
+//                                                 empty text an empty datagram
+//   reply-on <socket> <prefix> <text>             the same, on "hostapd-<socket>" only
+//   arp      <ip> <mac> [<device>]                an entry of /proc/net/arp
+//   ifstats  <interface> <name>=<value>...        the kernel's statistics of an interface
+//                                                 (/sys/class/net/<if>/statistics/<name>)
+//   bridge   <bridge> <port>...                   a LAN bridge and its ports under sysfs
+//
+// In the fields of ap and station records, in reply prefixes and texts,
+// "\n", "\t", "\\" and "\xNN" stand for a line end, a tab, a backslash and
+// any octet, so hostile SSIDs and exact replies can be written.
 #pragma once
 
 #include <map>
@@ -40,7 +50,21 @@ struct Scenario {
     std::map<std::string, std::vector<std::string>> counters;               // lines "Key=value"
     std::map<std::string, std::vector<std::string>> info;                   // lines "key=value"
     std::map<std::string, std::vector<std::vector<std::string>>> snmp;      // by table number
-    std::map<std::string, std::string> replies;                             // by command
+    struct Reply {
+        std::string socket;   // empty: every socket
+        std::string prefix;
+        std::string text;
+    };
+    std::vector<Reply> replies;
+    struct ArpEntry {
+        std::string ip, mac, device;
+    };
+    std::vector<ArpEntry> arp;
+    std::map<std::string, std::vector<std::string>> ifstats;                // lines "name=value"
+    std::map<std::string, std::vector<std::string>> bridges;                // bridge -> ports
+
+    // The fixed reply for a command on a socket, or null.
+    const Reply* reply_for(const std::string& socket, const std::string& command) const;
 
     // The entry of `name`, else the "*" entry, else null.
     template <typename Map>
@@ -55,5 +79,7 @@ struct Scenario {
 Scenario parse_scenario(const std::string& text, std::vector<std::string>* warnings);
 
 std::vector<std::string> split_fields(const std::string& text, char separator);
+// Decodes "\n", "\t", "\\" and "\xNN"; anything else stays as written.
+std::string unescape(const std::string& text);
 
 }  // namespace standin

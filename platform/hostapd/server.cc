@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "device/device.h"
+#include "device/wireless_driver.h"
 
 namespace standin {
 
@@ -84,6 +85,7 @@ Server::~Server() {
     for (auto& [name, endpoint] : endpoints_) close(endpoint.fd);
     if (log_fd_ >= 0) close(log_fd_);
     if (signal_fd_ >= 0) close(signal_fd_);
+    if (driver_fd_ >= 0) close(driver_fd_);
 }
 
 void Server::log(const std::string& endpoint, const std::string& text) {
@@ -110,6 +112,7 @@ void Server::refresh_scenario() {
     std::vector<std::string> warnings;
     scenario_ = parse_scenario(text, &warnings);
     for (const std::string& w : warnings) std::cerr << "hostapd: " << w << "\n";
+    driver_.network(scenario_);
 }
 
 bool Server::load_radio(const std::string& file, RadioConf* radio, std::string* error) {
@@ -164,6 +167,12 @@ bool Server::start(std::string* error) {
     }
     if (!bind_endpoints(error)) return false;
     for (const RadioConf& radio : radios_) driver_.bring_up(radio, scenario_);
+    driver_fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un driver_address = abstract_address(device::driver_socket_name);
+    if (driver_fd_ < 0 || bind(driver_fd_, reinterpret_cast<sockaddr*>(&driver_address), sizeof driver_address) != 0) {
+        *error = std::string("cannot bind the driver's socket: ") + std::strerror(errno);
+        return false;
+    }
 
     sigset_t set;
     sigemptyset(&set);
@@ -178,7 +187,7 @@ bool Server::start(std::string* error) {
 
 int Server::run() {
     while (true) {
-        std::vector<pollfd> fds{{signal_fd_, POLLIN, 0}};
+        std::vector<pollfd> fds{{signal_fd_, POLLIN, 0}, {driver_fd_, POLLIN, 0}};
         std::vector<std::string> names;
         for (auto& [name, endpoint] : endpoints_) {
             fds.push_back({endpoint.fd, POLLIN, 0});
@@ -195,9 +204,10 @@ int Server::run() {
                 return 0;
             }
         }
-        for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[1].revents & POLLIN) serve_driver();
+        for (size_t i = 2; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN)) continue;
-            auto it = endpoints_.find(names[i - 1]);
+            auto it = endpoints_.find(names[i - 2]);
             // A reload of an earlier datagram may have closed this endpoint.
             if (it != endpoints_.end() && it->second.fd == fds[i].fd) serve(it->second);
         }
@@ -227,9 +237,9 @@ void Server::serve(Endpoint& endpoint) {
 
     bool silent = false;
     std::string reply;
-    if (auto fixed = scenario_.replies.find(command); fixed != scenario_.replies.end()) {
-        silent = fixed->second == "-";
-        reply = fixed->second;
+    if (const Scenario::Reply* fixed = scenario_.reply_for(endpoint_name, command)) {
+        silent = fixed->text == "-";
+        reply = fixed->text;
     } else {
         reply = "UNKNOWN COMMAND\n";
         Context context{&endpoint, radio_of(endpoint_name)};
@@ -246,6 +256,21 @@ void Server::serve(Endpoint& endpoint) {
     int fd = it != endpoints_.end() ? it->second.fd : socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sendto(fd, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), from_length);
     if (it == endpoints_.end() && fd >= 0) close(fd);
+}
+
+void Server::serve_driver() {
+    std::vector<char> buffer(65536);
+    sockaddr_un from{};
+    socklen_t from_length = sizeof from;
+    ssize_t n = recvfrom(driver_fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
+                         &from_length);
+    if (n < 0) return;
+    std::string description;
+    std::string reply = private_requests_.handle(std::string(buffer.data(), static_cast<size_t>(n)), &description);
+    log("driver", description);
+    if (!reply.empty() && from_length > sizeof(sa_family_t)) {
+        sendto(driver_fd_, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from), from_length);
+    }
 }
 
 std::string Server::ping(const Context&, const std::string&, bool*) { return "PONG"; }

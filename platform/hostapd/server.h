@@ -10,6 +10,7 @@
 
 #include "platform/hostapd/driver.h"
 #include "platform/hostapd/hostapd_conf.h"
+#include "platform/hostapd/private_requests.h"
 #include "platform/hostapd/scenario.h"
 
 namespace standin {
@@ -48,6 +49,7 @@ private:
     bool load_radio(const std::string& file, RadioConf* radio, std::string* error);
     bool bind_endpoints(std::string* error);
     void serve(Endpoint& endpoint);
+    void serve_driver();
     void log(const std::string& endpoint, const std::string& text);
     void refresh_scenario();
     RadioConf* radio_of(const std::string& endpoint_name);
@@ -76,6 +78,8 @@ private:
     Driver driver_;
     int log_fd_ = -1;
     int signal_fd_ = -1;
+    int driver_fd_ = -1;   // the driver's private requests (wireless_driver.h)
+    PrivateRequests private_requests_;
 
     struct Command {
         const char* prefix;

@@ -1,0 +1,101 @@
+// QerlModel against the real daemon with dot11prov: conditions, inserts,
+// removals and write transactions that are all or nothing.
+#include <gtest/gtest.h>
+
+#include "mibs/common/qerl_model.h"
+#include "testsupport/pavo_daemon.h"
+#include "testsupport/wireless.h"
+
+namespace mibtable {
+namespace {
+
+class QerlModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::make_dirs(root_);
+        testsupport::install_wireless_standins(root_);
+        testsupport::PavoOptions po;
+        po.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
+        daemon_ = std::make_unique<testsupport::PavoDaemon>(root_, po);
+        daemon_->start();
+    }
+    void TearDown() override {
+        if (HasFailure()) std::cerr << daemon_->log();
+    }
+    std::optional<std::string> text(const std::string& cls, const std::string& instance, const std::string& prop) {
+        return model_.text(cls, instance, prop);
+    }
+    std::vector<std::string> acl(const std::string& list) {
+        std::vector<std::string> out;
+        for (const ModelNode& n : model_.get("mac-acl", list, "mac")) out.push_back(n.value.value_or(""));
+        return out;
+    }
+
+    testsupport::TempDir dir_;
+    std::string root_ = dir_.path() + "/root";
+    testsupport::ScopedEnv env_{"DEVICE_ROOT", root_};
+    std::unique_ptr<testsupport::PavoDaemon> daemon_;
+    QerlModel model_{"test:model"};
+};
+
+using Op = Statement::Op;
+
+TEST_F(QerlModelTest, ATransactionIsAllOrNothing) {
+    const std::string awkward = "a<b & \"c\" 'd'>";
+    ASSERT_TRUE(model_.write({
+        {Op::update, "bss", "wlan0bssvap0", {{"description", awkward}, {"dtim-period", "4"}}, {}},
+        {Op::update, "radio", "wlan1", {{"tx-power", "40"}}, {}},
+    }));
+    EXPECT_EQ(text("bss", "wlan0bssvap0", "description"), awkward);
+    EXPECT_EQ(text("bss", "wlan0bssvap0", "dtim-period"), "4");
+    EXPECT_EQ(text("radio", "wlan1", "tx-power"), "40");
+    // The second statement is refused: the first is not written either.
+    EXPECT_FALSE(model_.write({
+        {Op::update, "radio", "wlan1", {{"tx-power", "50"}}, {}},
+        {Op::update, "bss", "wlan0bssvap0", {{"dtim-period", "300"}}, {}},
+    }));
+    EXPECT_EQ(text("radio", "wlan1", "tx-power"), "40");
+    EXPECT_EQ(text("bss", "wlan0bssvap0", "dtim-period"), "4");
+    // A text that cannot be carried is refused before anything is sent.
+    EXPECT_FALSE(model_.write({
+        {Op::update, "radio", "wlan1", {{"tx-power", "60"}}, {}},
+        {Op::update, "bss", "wlan0bssvap0", {{"description", "two\nlines"}}, {}},
+    }));
+    EXPECT_EQ(text("radio", "wlan1", "tx-power"), "40");
+}
+
+TEST_F(QerlModelTest, ConditionsSelectTheInstances) {
+    ASSERT_TRUE(model_.update("bss", std::nullopt, {{"description", "second radio"}}, {{"radio", "wlan1"}}));
+    EXPECT_EQ(text("bss", "wlan1bssvap3", "description"), "second radio");
+    EXPECT_EQ(text("bss", "wlan0bssvap3", "description"), "BSS 4 of wlan0");
+    auto up = model_.get_where("bss", std::nullopt, "description", {{"radio", "wlan1"}, {"status", "up"}});
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].value, "second radio");
+    // Nothing selected: not written.
+    EXPECT_FALSE(model_.update("bss", std::nullopt, {{"description", "x"}}, {{"radio", "wlan9"}}));
+}
+
+TEST_F(QerlModelTest, InsertAndRemoveGroupMembers) {
+    const auto before = acl("acceptList0");
+    ASSERT_TRUE(model_.insert("mac-acl", "acceptList0", {{"mac", "00:0b:6b:aa:01:ff"}}));
+    auto after = acl("acceptList0");
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.back(), "00:0b:6b:aa:01:ff");
+    // Removed by list and MAC; removing it again removes nothing.
+    ASSERT_TRUE(model_.remove("mac-acl", "acceptList0", {{"mac", "00:0b:6b:aa:01:ff"}}));
+    EXPECT_EQ(acl("acceptList0"), before);
+    EXPECT_FALSE(model_.remove("mac-acl", "acceptList0", {{"mac", "00:0b:6b:aa:01:ff"}}));
+    // A value the class refuses is not inserted.
+    EXPECT_FALSE(model_.insert("mac-acl", "acceptList0", {{"mac", "not a mac"}}));
+    EXPECT_EQ(acl("acceptList0"), before);
+}
+
+TEST_F(QerlModelTest, TextTellsEmptyFromAbsent) {
+    EXPECT_EQ(text("radio", "wlan0", "static-mac"), "");
+    EXPECT_EQ(model_.value("radio", "wlan0", "static-mac"), std::nullopt);
+    EXPECT_EQ(text("bss", "wlan0bssvap1", "mac"), std::nullopt);
+    EXPECT_EQ(text("radio", "wlan0", "mode"), "g");
+}
+
+}  // namespace
+}  // namespace mibtable
