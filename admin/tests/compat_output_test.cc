@@ -6,6 +6,7 @@
 // exist.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "admin/compat/compat_macros.h"
 #include "admin/compat/compat_model.h"
 #include "admin/compat/compat_outputs.h"
+#include "admin/compat/compat_tables.h"
 #include "admin/tests/app_fixture.h"
 #include "framework/controller.h"
 #include "framework/data_service.h"
@@ -59,14 +61,17 @@ kx_err* fake_device(const char* command, const char* path, HDF** hdf) {
     HDF* root = nullptr;
     if (hdf_init(&root)) return kx_err_raise("fake_device", "test", 2, "no memory");
     HDF* list = nullptr;
+    int index = 0;
     for (const Object& o : model().objects) {
         if (o.class_name != cls) continue;
         if (!list) list = kxhdf_append_child(root, (hdf_name(cls) + "_s").c_str(), nullptr);
-        HDF* instance = kxhdf_append_child(list, hdf_name(o.name).c_str(), nullptr);
+        // An unnamed instance (a list's) is numbered and has no name.
+        std::string node = o.name.empty() ? std::to_string(index++) : hdf_name(o.name);
+        HDF* instance = kxhdf_append_child(list, node.c_str(), nullptr);
         for (const auto& [p, v] : o.properties) {
             kxhdf_append_child(instance, hdf_name(p).c_str(), v.empty() ? nullptr : v.c_str());
         }
-        kxhdf_append_child(instance, "name", o.name.c_str());
+        if (!o.name.empty()) kxhdf_append_child(instance, "name", o.name.c_str());
     }
     *hdf = root;
     return nullptr;
@@ -314,8 +319,8 @@ TEST_F(CompatFields, QueuesRoutesWdsAndVlansPickTheirInstance) {
         {"tx-queue", "wlan0", {{"queue", "data3"}, {"aifs", "7"}, {"cwmin", "15"}}},
         {"wme-queue", "wlan0", {{"queue", "vo"}, {"acm", "0"}}},
         {"wme-queue", "wlan0", {{"queue", "be"}, {"acm", "1"}}},
-        {"static-ip-route", "0", {{"destination", "10.9.0.0"}, {"mask", "255.255.0.0"}, {"gateway", "10.1.1.1"}}},
-        {"static-ip-route", "1", {{"destination", "0.0.0.0"}, {"mask", "0.0.0.0"}, {"gateway", "192.168.1.254"}}},
+        {"static-ip-route", "", {{"destination", "10.9.0.0"}, {"mask", "255.255.0.0"}, {"gateway", "10.1.1.1"}}},
+        {"static-ip-route", "", {{"destination", "0.0.0.0"}, {"mask", "0.0.0.0"}, {"gateway", "192.168.1.254"}}},
         {"interface", "wlan0wds0", {{"radio", "wlan0"}, {"remote-mac", "00:11:22:33:44:55"}}},
         {"interface", "wlan0wds1", {{"radio", "wlan1"}, {"wep-key-ascii", "yes"}}},
         {"interface", "vlan7", {{"type", "vlan"}, {"role", "vwn1"}, {"vlan-id", "7"}}},
@@ -493,6 +498,167 @@ TEST_F(CompatFields, AnErrorStartingWithTheWordTicksNothing) {
     ASSERT_EQ(compat_checked_function("accessPointName, checked", &out), STATUS_OK);
     EXPECT_STREQ(out, "checked");
     std::free(out);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The cells of one column of a table: the texts of its inner table's rows.
+std::vector<std::string> column_cells(const std::string& table, size_t column) {
+    size_t at = 0;
+    for (size_t c = 0; c <= column; ++c) {
+        at = table.find("\n<td>", at);
+        if (at == std::string::npos) return {};
+        at += 5;
+    }
+    size_t end = table.find("</table></td>", at);
+    std::vector<std::string> cells;
+    for (size_t cell = table.find(" nowrap>", at); cell < end; cell = table.find(" nowrap>", cell)) {
+        cell += 8;
+        cells.push_back(table.substr(cell, table.find("</td></tr>", cell) - cell));
+    }
+    return cells;
+}
+
+Object detected(int i, std::vector<std::pair<std::string, std::string>> extra = {}) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00:0b:6b:00:%02x:%02x", i / 256, i % 256);
+    std::vector<std::pair<std::string, std::string>> properties = {
+        {"mac", mac}, {"radio", i % 2 ? "wlan1" : "wlan0"}, {"ssid", "net" + std::to_string(i)},
+        {"signal", "30"}, {"supported-rates", "[82][84]"}};
+    properties.insert(properties.end(), extra.begin(), extra.end());
+    return {"detected-ap", mac, properties};
+}
+
+TEST_F(CompatFields, DetectionTableStatesAndColumns) {
+    unit(kFullUnit);
+    const std::vector<std::pair<std::vector<Object>, std::string>> states = {
+        {{}, "AP detection is disabled."},
+        {{{"radio", "wlan0", {{"ap-detection", "off"}}}}, "AP detection is disabled."},
+        {{{"radio", "wlan0", {{"ap-detection", "On"}}}}, "AP detection is disabled."},
+        {{{"radio", "wlan0", {{"ap-detection", "on"}}}}, "No APs have been detected."},
+    };
+    for (const auto& [objects, text] : states) {
+        set_model(objects);
+        expect_field("apsTable", text);
+    }
+    set_model({}, {"radio"});
+    expect_field("apsTable", "AP detection is disabled.");
+
+    // Two radios: 14 columns under 14 headings, signal and rates as markup.
+    set_model({{"radio", "wlan0", {{"ap-detection", "on"}}}, detected(1), detected(2)});
+    std::string table = field("apsTable").value_or("");
+    EXPECT_EQ(count(table, "section-header\">"), 14u);
+    EXPECT_EQ(count(table, "\n<td>"), 14u);
+    EXPECT_EQ(column_cells(table, 1), (std::vector<std::string>{"wlan1", "wlan0"}));
+    EXPECT_EQ(column_cells(table, 13), (std::vector<std::string>{"<b>1</b>, <b>2</b>", "<b>1</b>, <b>2</b>"}));
+    EXPECT_EQ(count(table, "section-cell-nowrap oddtablerow"), 1u);
+    EXPECT_EQ(column_cells(table, 10)[0].rfind("<a class=\"tooltipped\"", 0), 0u);
+
+    // One radio: no radio column, so the headings stay over their columns.
+    unit(kOneRadio);
+    set_model({{"radio", "wlan0", {{"ap-detection", "on"}}}, detected(1)});
+    table = field("apsTable").value_or("");
+    EXPECT_EQ(count(table, "section-header\">"), 13u);
+    EXPECT_EQ(count(table, "\n<td>"), 13u);
+    EXPECT_EQ(table.find(">Radio<"), std::string::npos);
+    EXPECT_EQ(column_cells(table, 3), std::vector<std::string>{"net1"});
+    EXPECT_NE(column_cells(table, 9)[0].find("signal-3.gif"), std::string::npos);
+}
+
+// A hidden SSID (an empty value) or a missing property leaves an empty cell
+// in its own row: later cells stay beside their own MAC.
+TEST_F(CompatFields, DetectionTableRowsStayWithTheirAp) {
+    unit(kFullUnit);
+    Object hidden = detected(2);
+    hidden.properties[2].second = "";          // ssid: an empty element
+    Object bare = {"detected-ap", "00:0b:6b:00:00:03", {{"mac", "00:0b:6b:00:00:03"}, {"signal", "10"}}};
+    set_model({{"radio", "wlan0", {{"ap-detection", "on"}}}, detected(1), hidden, bare, detected(4, {{"ssid", "<i>x"}})});
+    std::string table = field("apsTable").value_or("");
+    EXPECT_EQ(column_cells(table, 0),
+              (std::vector<std::string>{"00:0b:6b:00:00:01", "00:0b:6b:00:00:02", "00:0b:6b:00:00:03", "00:0b:6b:00:00:04"}));
+    EXPECT_EQ(column_cells(table, 4), (std::vector<std::string>{"net1", "", "", "net4"}));
+    EXPECT_EQ(column_cells(table, 13), (std::vector<std::string>{"<b>1</b>, <b>2</b>", "<b>1</b>, <b>2</b>", "", "<b>1</b>, <b>2</b>"}));
+    EXPECT_EQ(column_cells(table, 10).size(), 4u);
+    EXPECT_NE(column_cells(table, 10)[2].find("signal-0.gif"), std::string::npos);
+}
+
+TEST_F(CompatFields, DetectionTableOf300ApsIsClosedWithTheNote) {
+    unit(kFullUnit);
+    std::vector<Object> objects = {{"radio", "wlan0", {{"ap-detection", "on"}}}};
+    for (int i = 0; i < 300; ++i) objects.push_back(detected(i));
+    set_model(objects);
+    std::string table = field("apsTable").value_or("");
+    EXPECT_EQ(count(table, "<table"), count(table, "</table>"));
+    EXPECT_EQ(count(table, "<tr"), count(table, "</tr>"));
+    EXPECT_EQ(column_cells(table, 0).size(), compat::kTableRowLimit);
+    const std::string note = "</tr></table><br><b><i>This table has too many rows to be displayed in its entirety - "
+                             "some rows have been suppressed.</b></i>\n";
+    EXPECT_EQ(table.substr(table.size() - note.size()), note);
+}
+
+TEST_F(CompatFields, BlockedRequestsTable) {
+    unit(kFullUnit);
+    const std::string header =
+        "<tr class=\"section-row\"><td class=\"section-header\">number</td><td class=\"section-header\">info</td>"
+        "<td class=\"section-header\">ip</td><td class=\"section-header\">name</td>"
+        "<td class=\"section-header\">request</td></tr>";
+    std::string empty = field("blockedUrlLogTable").value_or("");
+    EXPECT_NE(empty.find(header + "<tr>\n"), std::string::npos) << empty;
+    EXPECT_EQ(count(empty, "<tr height"), 0u);
+    set_model({{"blocked-url-entry", "", {{"number", "1"}, {"ip", "10.0.0.9"}, {"name", "pc"}, {"request", "GET /<script>"}}},
+               {"blocked-url-entry", "", {{"number", "2"}, {"info", "blocked"}, {"ip", "10.0.0.8"}}}});
+    std::string table = field("blockedUrlLogTable").value_or("");
+    EXPECT_EQ(column_cells(table, 1), (std::vector<std::string>{"", "blocked"}));
+    EXPECT_EQ(column_cells(table, 3), (std::vector<std::string>{"pc", ""}));
+    EXPECT_EQ(column_cells(table, 4), (std::vector<std::string>{"GET /&lt;script&gt;", ""}));
+    char* shown = nullptr;
+    ASSERT_EQ(compat_sub_function("blockedUrlLogTable", &shown), STATUS_OK);
+    EXPECT_EQ(std::string(shown), table);
+    std::free(shown);
+}
+
+// The exported one-value readers send the paths plug-ins rely on.
+TEST_F(CompatFields, ModelReadersPaths) {
+    unit(kFullUnit);
+    struct ReaderCase {
+        const char* instance;
+        const char* where_field;
+        const char* where_value;
+        std::string path;
+    };
+    const std::vector<ReaderCase> cases = {
+        {nullptr, nullptr, nullptr, "tx-queue.aifs"},
+        {"wlan0", nullptr, nullptr, "tx-queue[wlan0].aifs"},
+        {"wlan0", "queue", "data0", "tx-queue[wlan0](queue=data0).aifs"},
+        {nullptr, "queue", "data0", "tx-queue(queue=data0).aifs"},
+    };
+    for (const ReaderCase& c : cases) {
+        model().reads.clear();
+        char* value = get_property_where("tx-queue", c.instance, "aifs", c.where_field, c.where_value);
+        EXPECT_EQ(value, nullptr);
+        std::free(value);
+        EXPECT_EQ(model().reads, std::vector<std::string>{c.path});
+    }
+    model().reads.clear();
+    char* value = get_property("radio", nullptr, "ap-detection");
+    std::free(value);
+    EXPECT_EQ(model().reads, std::vector<std::string>{"radio.ap-detection"});
+    for (const char* instance : {"wlan0", static_cast<const char*>(nullptr)}) {
+        model().reads.clear();
+        value = get_property_where("tx-queue", instance, "aifs", "queue", nullptr);
+        EXPECT_STREQ(value, "where field queue provided without corresponding value");
+        std::free(value);
+        EXPECT_TRUE(model().reads.empty());
+    }
+    model().failing = {"radio.ap-detection"};
+    value = get_property("radio", nullptr, "ap-detection");
+    ASSERT_NE(value, nullptr);
+    EXPECT_NE(std::string(value).find("no such class radio.ap-detection"), std::string::npos);
+    std::free(value);
 }
 
 // The rows stand in the form's order under their documented names.

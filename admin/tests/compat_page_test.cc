@@ -130,6 +130,22 @@ TEST_F(CompatPage, TheDetectionTableListsWhatTheRadiosHear) {
     EXPECT_EQ(table.find("suppressed"), std::string::npos);
 }
 
+// A switch whose field or compare value is missing renders as unticked;
+// why is listed under KX.err, which a template can show after it.
+TEST_F(CompatPage, SwitchErrorsGoToTheErrorListNotTheAttribute) {
+    files_.write("ui/actions/probe.hdf", "actions.probe.targets.probe = templates/probe.cs\n");
+    files_.write("ui/templates/probe.cs",
+                 "<p id=\"probe\">[<?cs var:compat_checked(\"noSuchField, on\") ?>]"
+                 "[<?cs var:compat_selected(\"r1Channel\") ?>][<?cs var:compat_checked(\"r1Channel, Auto\") ?>]</p>"
+                 "<pre id=\"errors\"><?cs var:KX.err ?>|<?cs each:e = KX.err ?><?cs var:e ?>|<?cs /each ?></pre>");
+    admintest::Response r = admintest::get("action=probe");
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_NE(r.text.find("<p id=\"probe\">[][][checked]</p>"), std::string::npos) << r.text;
+    std::string errors = admintest::between(r.text, "<pre id=\"errors\">", "</pre>");
+    EXPECT_NE(errors.find("checked macro error: null value returned for macro noSuchField, on"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("selected macro error: no compare value supplied for macro r1Channel"), std::string::npos) << errors;
+}
+
 // Distinct keys in every secret property the model takes, on every
 // instance that could hold one: none appears anywhere in the page.
 TEST_F(CompatPage, NoStoredKeyReachesThePage) {
