@@ -89,6 +89,7 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
         auto n = static_cast<int64_t>(value.octets.size());
         if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
         if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
+        if (check.no_blanks && value.octets.find(' ') != std::string::npos) return check.fail;
         return SNMP_ERR_NOERROR;
     }
     case Check::Kind::ip_address:

@@ -25,6 +25,8 @@ struct Check {
     int fail = SNMP_ERR_WRONGVALUE;
     // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
     bool no_control_octets = false;
+    // Octet strings: blanks (0x20) answer `fail` too.
+    bool no_blanks = false;
 
     static Check any(u_char type);
     static Check range(u_char type, int64_t low, int64_t high);
