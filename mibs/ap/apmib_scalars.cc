@@ -161,31 +161,31 @@ std::optional<Value> local_time() {
     return Value::octet_string(text);
 }
 
-// The trap host scalars serve the first "traphost"; a SET updates the
-// only one, or inserts one when there is none.
+// The trap host scalars serve the first "traphost" (a list: its members
+// have no names); a SET updates the only one, or inserts one when there is
+// none.
 class TrapHost {
 public:
     explicit TrapHost(Model& model) : model_(model) {}
-    std::optional<std::string> first_name() {
-        auto rows = model_.grid("traphost", {"host"}, std::nullopt, 1);
-        if (!rows || rows->empty()) return std::nullopt;
-        return rows->front().name();
-    }
     std::optional<std::string> text(const std::string& property) {
-        auto name = first_name();
-        if (!name) return std::nullopt;
-        return model_.text("traphost", name, property);
+        auto rows = members();
+        if (rows.empty()) return std::nullopt;
+        return rows.front().text(property);
     }
+    bool any() { return !members().empty(); }
     int write(const std::string& property, const std::string& text) {
-        auto rows = model_.grid("traphost", {"host"}, std::nullopt, 1);
-        if (!rows) return SNMP_ERR_COMMITFAILED;
-        if (rows->size() > 1) return SNMP_ERR_INCONSISTENTVALUE;
-        bool ok = rows->empty() ? model_.insert("traphost", std::nullopt, {{property, text}})
-                                : model_.update("traphost", rows->front().name(), {{property, text}});
+        auto rows = members();
+        if (rows.size() > 1) return SNMP_ERR_INCONSISTENTVALUE;
+        bool ok = rows.empty() ? model_.insert("traphost", std::nullopt, {{property, text}})
+                               : model_.update("traphost", std::nullopt, {{property, text}});
         return ok ? SNMP_ERR_NOERROR : SNMP_ERR_COMMITFAILED;
     }
 
 private:
+    // The library answers no grid for a class without instances.
+    std::vector<mibtable::ModelRow> members() {
+        return model_.grid("traphost", {"host", "community"}, std::nullopt, 1).value_or(std::vector<mibtable::ModelRow>{});
+    }
     Model& model_;
 };
 
@@ -324,12 +324,9 @@ mibtable::ScalarSpec bind(const ScalarDef& d, Model& model, const std::vector<oi
         return model.set(d.cls, instance_of(d), writes, text_of(d, v)) ? SNMP_ERR_NOERROR : SNMP_ERR_COMMITFAILED;
     };
     col.save = [&d, &model, writes, trap](const NoRow&) -> std::optional<Value> {
-        std::optional<std::string> instance = instance_of(d);
-        if (trap) {
-            instance = TrapHost(model).first_name();
-            if (!instance) return std::nullopt;
-        }
-        return save_texts(model, {Place{d.cls, instance, writes, {}}});
+        // The only trap host is the list's every member.
+        if (trap && !TrapHost(model).any()) return std::nullopt;
+        return save_texts(model, {Place{d.cls, instance_of(d), writes, {}}});
     };
     col.restore = [&model](NoRow&, const Value& saved) {
         return restore_texts(model, saved) ? SNMP_ERR_NOERROR : SNMP_ERR_UNDOFAILED;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
 
 #include "device/device.h"
 #include "mibs/ap/apmib.h"
@@ -81,8 +82,17 @@ bool equal_icase(const std::optional<std::string>& text, std::string_view word) 
            });
 }
 
+// The interface index the device gives a name. A name keeps the last
+// index it had while its interface is away (a radio's interfaces are made
+// anew when hostapd restarts), so a reload then does not lose the row.
 std::optional<Value> ifindex_value(const std::string& name) {
+    static std::map<std::string, unsigned> known;
     auto index = device::interface_index(name);
+    if (index) {
+        known[name] = *index;
+    } else if (auto it = known.find(name); it != known.end()) {
+        index = it->second;
+    }
     if (!index) return std::nullopt;
     return Value::integer(*index);
 }
