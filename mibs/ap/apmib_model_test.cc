@@ -77,7 +77,9 @@ protected:
         for (const Written& c : cases) {
             auto r = set(c.set);
             EXPECT_EQ(r.status, 0) << c.set[0] << ": " << r.output;
-            if (*c.cls) EXPECT_EQ(testsupport::model_property(c.cls, c.instance, c.property), c.want) << c.set[0];
+            if (*c.cls) {
+                EXPECT_EQ(testsupport::model_property(c.cls, c.instance, c.property), c.want) << c.set[0];
+            }
             EXPECT_EQ(get(c.set[0]).value, c.read_back) << c.set[0];
         }
     }

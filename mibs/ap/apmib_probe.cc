@@ -1,5 +1,6 @@
 // Which OID set the unit serves: two or more Atheros devices in the
 // kernel's PCI listing make a dual-radio unit.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
