@@ -191,7 +191,7 @@ std::optional<std::string> model_property(const std::string& cls, const std::str
 bool set_model_property(const std::string& cls, const std::string& instance, const std::string& property,
                         const std::string& value) {
     query_pv* list = qerlquery_new_pv_solo(property.c_str(), value.c_str());
-    bool ok = qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr) == 0;
+    bool ok = qerlquery_set_pv(cls.c_str(), instance.empty() ? nullptr : instance.c_str(), list, nullptr) == 0;
     qerlquery_destroy_pv(list);
     return ok;
 }

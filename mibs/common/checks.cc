@@ -125,6 +125,7 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
         auto n = static_cast<int64_t>(value.octets.size());
         if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
         if (check.text_only && (has_control_octet(value.octets) || !is_utf8(value.octets))) return check.fail;
+        if (check.no_blanks && value.octets.find(' ') != std::string::npos) return check.fail;
         return SNMP_ERR_NOERROR;
     }
     case Check::Kind::ip_address:

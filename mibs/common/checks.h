@@ -26,6 +26,8 @@ struct Check {
     // Octet strings: control octets (below 0x20, and 0x7f) and octets that
     // are not UTF-8, which the model's text cannot carry, answer `fail`.
     bool text_only = false;
+    // Octet strings: blanks (0x20) answer `fail` too.
+    bool no_blanks = false;
 
     static Check any(u_char type);
     static Check range(u_char type, int64_t low, int64_t high);
