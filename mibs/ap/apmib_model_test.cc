@@ -271,7 +271,7 @@ TEST_F(ApMib, ScalarSetsWriteTheModelAndReadBack) {
         {{at("13.1.0"), "i", "1"}, "http-redirect", "", "status", "up", "1"},
         {{at("13.2.0"), "s", "http://portal.example/"}, "http-redirect", "", "url", "http://portal.example/",
          "\"http://portal.example/\""},
-        {{at("1.4.0"), "i", "158"}, "system", "", "country", "TW", "158"},
+        {{at("1.4.0"), "i", "392"}, "system", "", "country", "JP", "392"},
         {{at("10.2.0"), "i", "0"}, "time", "", "zone", "Afghanistan", "0"},
         {{at("10.2.0"), "i", "279"}, "time", "", "zone", "Zimbabwe", "279"},
         {{at("10.2.0"), "i", "168"}, "time", "", "zone", "The Netherlands", "168"},
@@ -292,7 +292,7 @@ TEST_F(ApMib, ScalarsReadTheModelsForms) {
         {"log", "", "relay-enabled", "7", "12.1.0", "1"},
         {"log", "", "relay-enabled", "", "12.1.0", "2"},
         {"system", "", "country", "gb", "1.4.0", "826"},
-        {"system", "", "country", "OM", "1.4.0", "512"},
+        {"system", "", "country", "DE", "1.4.0", "276"},
         {"time", "", "zone", "Mexico", "10.2.0", "153"},
         {"time", "", "zone", "The Netherlands Antilles", "10.2.0", "167"},
         {"time", "", "zone", "Australia", "10.2.0", kNoInstance},  // no whole name

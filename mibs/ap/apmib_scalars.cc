@@ -319,6 +319,7 @@ mibtable::ScalarSpec bind(const ScalarDef& d, Model& model, const std::vector<oi
         };
         return spec;
     }
+    spec.saves = &model;
     col.set = [&d, &model, writes, trap](NoRow&, const Value& v) {
         if (trap) return TrapHost(model).write(writes, text_of(d, v));
         return model.set(d.cls, instance_of(d), writes, text_of(d, v)) ? SNMP_ERR_NOERROR : SNMP_ERR_COMMITFAILED;

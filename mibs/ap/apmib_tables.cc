@@ -750,7 +750,7 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, C
         auto snapshot = std::make_shared<Snapshot<Row>>(
             kMaxAge, [load = def.load, &model] { return load(model); }, clock, Snapshot<Row>::Failure::waits);
         Ctx ctx{model, dual_radio, [weak = std::weak_ptr(snapshot)] {
-                    if (auto s = weak.lock()) s->drop();
+                    if (auto s = weak.lock()) s->written();
                 }};
         mibtable::TableSpec<Row> spec;
         spec.name = def.name;
@@ -760,7 +760,8 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, C
         spec.columns = def.columns(ctx);
         spec.min_column = 1;
         spec.max_column = spec.columns.back().number;
-        spec.rows = [snapshot] { return snapshot->rows(); };
+        spec.saves = &model;
+        spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
         spec.create = def.create;
         out.push_back(std::make_unique<Table>(std::move(spec)));
     }

@@ -277,6 +277,20 @@ TEST(Snapshot, AWalkKeepsItsSnapshot) {
     EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 4);
 }
 
+// The agent's own write ends the hold: a GET or the walk's next pass after
+// a SET shows the model as written.
+TEST(Snapshot, AWriteEndsTheWalksHold) {
+    time_t now = 1000;
+    int loads = 0;
+    Snapshot<Counted> snap(15, [&] { return std::optional<std::vector<Counted>>(std::vector<Counted>{Counted{++loads}}); },
+                           [&] { return now; });
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 1);
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 1);
+    snap.written();
+    EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 2);
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 2);
+}
+
 TEST(Snapshot, FailedLoadIsEmptyAndRetried) {
     time_t now = 0;
     bool ok = false;

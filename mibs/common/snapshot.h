@@ -67,6 +67,12 @@ public:
 
     // The rows are due: the next pass that a walk does not hold loads.
     void drop() { due_ = true; }
+    // A SET through this agent changed the model: the next pass loads,
+    // a walk going on included, so a read after the write shows it.
+    void written() {
+        due_ = true;
+        walked_ = false;
+    }
 
     size_t size() const { return rows_.size(); }
     unsigned loads() const { return loads_; }
