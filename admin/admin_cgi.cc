@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/ap.h"
+#include "admin/passwords.h"
 #include "admin/radio.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
@@ -25,6 +26,7 @@ const std::vector<NamedHandler>& application_handlers() {
     static const std::vector<NamedHandler> handlers = {
         {"set_locale", set_locale_handler},
         {"set_look", set_look_handler},
+        {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
         {"radio_interface_update", radio_interface_update_handler},
     };
@@ -33,7 +35,9 @@ const std::vector<NamedHandler>& application_handlers() {
 
 // Handlers that start-up registers by name after the application's pages.
 const std::vector<NamedHandler>& setup_handlers() {
-    static const std::vector<NamedHandler> handlers = {};
+    static const std::vector<NamedHandler> handlers = {
+        {"changepassword", _password_handler},
+    };
     return handlers;
 }
 

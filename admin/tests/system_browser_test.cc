@@ -30,6 +30,11 @@ protected:
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(system_.http_port()); }
+    // The first page, logged in as the administrator; the browser keeps the
+    // credentials for the pages that follow.
+    std::string login_url(const std::string& password = "velkiton") const {
+        return "http://admin:" + password + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/";
+    }
     std::string hostapd_file() const { return testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0"); }
 
     testsupport::RunSystem system_;
@@ -42,7 +47,7 @@ TEST_F(SystemInBrowser, ChannelChangedOnTheRadioPageReachesHostapdAndTheMib) {
     for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
     {
         testsupport::WebDriver browser;
-        browser.open(base() + "/");
+        browser.open(login_url());
         browser.click(browser.find("nav a[href='webadmin?action=radio']"));
         std::string select = browser.find("#wlan0-channel");
         EXPECT_EQ(browser.property(select, "value"), "Auto");   // the factory default lets the radio choose
@@ -81,6 +86,47 @@ TEST_F(SystemInBrowser, ChannelChangedOnTheRadioPageReachesHostapdAndTheMib) {
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<option value=\"" + channel + "\" selected>"), std::string::npos) << page.body;
     EXPECT_NE(hostapd_file().find("\nchannel=" + channel + "\n"), std::string::npos);
+}
+
+// The web server asks for the administrator password: none or a wrong one
+// is answered 401 and runs nothing; the password page changes it, and from
+// then on only the new one opens the pages.
+TEST_F(SystemInBrowser, PasswordPageChangesThePasswordTheWebServerAsks) {
+    const std::string password_file = system_.root() + "/etc/webadmin/htpasswd";
+    const std::string before = testsupport::read_file(password_file);
+    const std::string change = "action=changepassword&currentpassword=velkiton&adminpassword=n3wpass&adminpasswordconfirm=n3wpass";
+    EXPECT_EQ(testsupport::http_request(system_.http_port(), "GET", "/").status, 401);
+    EXPECT_EQ(testsupport::http_request(system_.http_port(), "GET", "/webadmin?action=radio").status, 401);
+    for (const char* wrong : {"wrong", "velkiton ", ""}) {
+        testsupport::HttpResponse r = testsupport::http_request(
+            system_.http_port(), "POST", "/webadmin",
+            {{"Authorization", "Basic " + testsupport::base64(std::string("admin:") + wrong)},
+             {"Content-Type", "application/x-www-form-urlencoded"}},
+            change);
+        EXPECT_EQ(r.status, 401) << wrong;
+        EXPECT_EQ(r.body.find("changes have been updated"), std::string::npos);
+    }
+    EXPECT_EQ(testsupport::read_file(password_file), before);
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 200);
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=changepassword']"));
+        EXPECT_TRUE(browser.exists("p.warning")) << browser.source();   // still the factory password
+        browser.type(browser.find("#currentpassword"), "velkiton");
+        browser.type(browser.find("#adminpassword"), "n3wpass");
+        browser.type(browser.find("#adminpasswordconfirm"), "n3wpass");
+        browser.click(browser.find("form.password button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("p.message"); })) << browser.source();
+        EXPECT_EQ(browser.text(browser.find("p.message")), "The changes have been updated.");
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_FALSE(browser.exists("p.warning"));
+        browser.screenshot(testsupport::artifacts_dir() + "/password_page.png");
+    }
+    EXPECT_NE(testsupport::read_file(password_file), before);
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 401);
+    system_.set_password("n3wpass");
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 200);
 }
 
 }  // namespace
