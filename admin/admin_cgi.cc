@@ -7,6 +7,7 @@
 #include "admin/ap.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
+#include "admin/security.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -28,6 +29,7 @@ const std::vector<NamedHandler>& application_handlers() {
         {"set_look", set_look_handler},
         {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
+        {"security_settings", security_settings_handler},
         {"radio_interface_update", radio_interface_update_handler},
     };
     return handlers;

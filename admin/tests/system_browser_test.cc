@@ -129,4 +129,39 @@ TEST_F(SystemInBrowser, PasswordPageChangesThePasswordTheWebServerAsks) {
     EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 200);
 }
 
+// The security page: WPA personal chosen, its settings shown, a key typed
+// and applied; hostapd's files carry it after a RELOAD, and the page shows
+// the mode without the key.
+TEST_F(SystemInBrowser, SecurityPageSetsWpaPersonal) {
+    size_t reloads_before = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=security_settings']"));
+        EXPECT_EQ(browser.text(browser.find("#current-mode")), "plain-text");
+        browser.click(browser.find("#security_mode option[value='wpa-personal']"));
+        browser.click(browser.find("#change_mode_view"));
+        browser.type(browser.find("#wpa-personal-key"), "browser-key-77");
+        std::string tkip = browser.find("#wpa-cipher-tkip");
+        if (browser.property(tkip, "checked") == "true") browser.click(tkip);
+        browser.click(browser.find("#update_settings"));
+        ASSERT_TRUE(testsupport::wait_until([&] {
+            return browser.exists("#current-mode") && browser.text(browser.find("#current-mode")) == "wpa-personal";
+        })) << browser.source();
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_EQ(browser.property(browser.find("#wpa-personal-key"), "value"), "@unchanged@");
+        EXPECT_EQ(browser.property(browser.find("#wpa-cipher-tkip"), "checked"), "false");
+        EXPECT_EQ(browser.source().find("browser-key-77"), std::string::npos);
+        browser.screenshot(testsupport::artifacts_dir() + "/security_page.png");
+    }
+    for (const char* radio : {"wlan0", "wlan1"}) {
+        std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf." + radio);
+        EXPECT_NE(file.find("\nwpa_psk_ascii=browser-key-77\n"), std::string::npos) << file;
+    }
+    size_t reloads = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads += c == "RELOAD";
+    EXPECT_GT(reloads, reloads_before);
+}
+
 }  // namespace
