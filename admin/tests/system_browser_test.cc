@@ -164,4 +164,53 @@ TEST_F(SystemInBrowser, SecurityPageSetsWpaPersonal) {
     EXPECT_GT(reloads, reloads_before);
 }
 
+// The access-list page: a MAC added to wlan0's accept list and the list
+// put to use; hostapd's file names the list's file, which holds the MAC.
+TEST_F(SystemInBrowser, AccessListPageAddsAStation) {
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=acl_status']"));
+        browser.type(browser.find("#wlan0-new-mac"), "00:11:22:aa:bb:cc");
+        browser.click(browser.find("#acl-wlan0 form.list button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#acl-wlan0 input.mac[value='00:11:22:aa:bb:cc']"); }))
+            << browser.source();
+        browser.click(browser.find("#wlan0-acl-status option[value='accept-list']"));
+        browser.click(browser.find("#wlan0-acl-auth option[value='local']"));
+        browser.click(browser.find("#acl-wlan0 form.control button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] {
+            return browser.exists("p.message") && browser.property(browser.find("#wlan0-acl-status"), "value") == "accept-list";
+        })) << browser.source();
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_EQ(browser.property(browser.find("#wlan1-acl-status"), "value"), "deny-list");
+        browser.screenshot(testsupport::artifacts_dir() + "/access_page.png");
+    }
+    std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0");
+    EXPECT_NE(file.find("\nmacaddr_acl=1\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\naccept_mac_file="), std::string::npos) << file;
+    std::string list = testsupport::read_file(system_.root() + "/tmp/mac_acl.acceptList0");
+    EXPECT_NE(list.find("00:11:22:aa:bb:cc"), std::string::npos) << list;
+}
+
+// The management page: the switch addresses and the supplicant's user.
+TEST_F(SystemInBrowser, ManagementPageSetsTheSwitchAddresses) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=managed_ap']"));
+    browser.type(browser.find("#switch-address-2"), "10.20.30.40");
+    browser.click(browser.find("form.managed-ap button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#switch-address-2") && browser.property(browser.find("#switch-address-2"), "value") == "10.20.30.40";
+    })) << browser.source();
+    browser.type(browser.find("#supplicant-user"), "<b>ap</b>");
+    browser.click(browser.find("form.supplicant button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#supplicant-user") && browser.property(browser.find("#supplicant-user"), "value") == "<b>ap</b>";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<switch-address-2>10.20.30.40</switch-address-2>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<user>&lt;b&gt;ap&lt;/b&gt;</user>"), std::string::npos);
+}
+
 }  // namespace
