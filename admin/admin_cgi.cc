@@ -9,6 +9,7 @@
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
+#include "admin/vwn.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -31,6 +32,8 @@ const std::vector<NamedHandler>& application_handlers() {
         {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
         {"security_settings", security_settings_handler},
+        {"vwn", vwn_handler},
+        {"wds", wds_handler},
         {"radio_interface_update", radio_interface_update_handler},
     };
     return handlers;

@@ -13,11 +13,10 @@
 
 namespace {
 
+using admintest::bss;
 using admintest::Form;
+using admintest::iface;
 
-std::string bss(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><bss name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></bss></update>";
-}
 std::string insert_mac(const std::string& list, const std::string& mac) {
     return "<insert><mac-acl name=\"" + list + "\"><mac>" + mac + "</mac></mac-acl></insert>";
 }

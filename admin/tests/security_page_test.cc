@@ -12,16 +12,12 @@
 
 namespace {
 
+using admintest::bss;
 using admintest::Form;
+using admintest::iface;
 
-std::string bss(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><bss name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></bss></update>";
-}
-std::string iface(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><interface name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></interface></update>";
-}
 std::string radio(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><radio name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></radio></update>";
+    return admintest::update_of("radio", name, property, value);
 }
 // The statements of one property on both radios' first BSS.
 std::vector<std::string> both_bss(const std::string& property, const std::string& value) {

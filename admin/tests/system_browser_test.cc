@@ -213,4 +213,57 @@ TEST_F(SystemInBrowser, ManagementPageSetsTheSwitchAddresses) {
     EXPECT_NE(saved.find("<user>&lt;b&gt;ap&lt;/b&gt;</user>"), std::string::npos);
 }
 
+// The virtual network page: the third network of wlan1 gets a VLAN and a
+// name; the page and the saved configuration show them.
+TEST_F(SystemInBrowser, VirtualNetworkPageSetsAVap) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=vwn']"));
+    browser.click(browser.find("#hstatus-wlan1-3 option[value='up']"));
+    browser.type(browser.find("#vlan-wlan1-3"), "30");
+    browser.type(browser.find("#ssid-wlan1-3"), "Lab <3>");
+    browser.click(browser.find("#vaps-wlan1 button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#ssid-wlan1-3") && browser.property(browser.find("#ssid-wlan1-3"), "value") == "Lab <3>";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.property(browser.find("#vlan-wlan1-3"), "value"), "30");
+    EXPECT_EQ(browser.property(browser.find("#hstatus-wlan1-3"), "value"), "up");
+    EXPECT_EQ(browser.property(browser.find("#vlan-wlan0-3"), "value"), "1");
+    browser.screenshot(testsupport::artifacts_dir() + "/vwn_page.png");
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<ssid>Lab &lt;3&gt;</ssid>"), std::string::npos) << saved;
+    EXPECT_TRUE(std::regex_search(saved, std::regex("<vap name=\"vap3\"><radio>wlan1</radio><status>up</status><vlan-id>30</vlan-id>")))
+        << saved;
+}
+
+// The WDS page: a link of wlan0 brought up with a remote address and a
+// pre-shared key; hostapd's file carries it after a RELOAD, the page shows
+// the key masked.
+TEST_F(SystemInBrowser, WdsPageSetsALink) {
+    size_t reloads_before = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=wds']"));
+    browser.click(browser.find("#status-wlan0wds0 option[value='up']"));
+    browser.type(browser.find("#remote-wlan0wds0"), "00:11:22:33:44:55");
+    browser.click(browser.find("#policy-wlan0wds0 option[value='wpa-personal']"));
+    browser.type(browser.find("#key-wlan0wds0"), "wds-link-key");
+    browser.click(browser.find("form.wds button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#remote-wlan0wds0") &&
+               browser.property(browser.find("#remote-wlan0wds0"), "value") == "00:11:22:33:44:55";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.property(browser.find("#key-wlan0wds0"), "value"), "@unchanged@");
+    EXPECT_EQ(browser.source().find("wds-link-key"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/wds_page.png");
+    std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0");
+    EXPECT_NE(file.find("\nwds_wpa_psk_ascii=wds-link-key\n"), std::string::npos) << file;
+    size_t reloads = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads += c == "RELOAD";
+    EXPECT_GT(reloads, reloads_before);
+}
+
 }  // namespace

@@ -19,7 +19,7 @@
 </select>
 <label for="<?cs var:radio ?>-acl-auth"><?cs var:localize("access.auth_type") ?></label>
 <select id="<?cs var:radio ?>-acl-auth" name="<?cs var:auth_field ?>">
-<?cs each:t = Features.access.auth_types ?><option value="<?cs var:name(t) ?>"<?cs if:device.bss_s[access.bss].mac_acl_auth_type == name(t) ?> selected<?cs /if ?>><?cs var:localize("access.auth:" + name(t)) ?></option>
+<?cs each:t = Features.access.auth_types ?><option value="<?cs var:name(t) ?>"<?cs if:device.bss_s[access.bss].mac_acl_auth_type == name(t) ?> selected<?cs /if ?>><?cs var:localize("access.auth." + name(t)) ?></option>
 <?cs /each ?></select>
 <button type="submit"><?cs var:localize("access.apply") ?></button>
 </form>

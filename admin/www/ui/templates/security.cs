@@ -13,7 +13,7 @@
 <fieldset><legend><?cs var:localize("security.mode_legend") ?></legend>
 <label for="security_mode"><?cs var:localize("security.mode") ?></label>
 <select id="security_mode" name="security_mode">
-<?cs each:m = Features.security.modes ?><option value="<?cs var:html_escape(m.keyword) ?>"<?cs if:name(m) == sec.mode ?> selected<?cs /if ?>><?cs var:localize("security.mode:" + name(m)) ?></option>
+<?cs each:m = Features.security.modes ?><option value="<?cs var:html_escape(m.keyword) ?>"<?cs if:name(m) == sec.mode ?> selected<?cs /if ?>><?cs var:localize("security.mode." + name(m)) ?></option>
 <?cs /each ?></select>
 <button type="submit" id="change_mode_view" name="change_mode_view" value="1"><?cs var:localize("security.show") ?></button>
 <?cs if:si_mode_change != "" ?><?cs set:sec.isolation = si_mode_change ?><?cs else ?><?cs set:sec.isolation = device.radio_s.wlan0.station_isolation ?><?cs /if ?>
