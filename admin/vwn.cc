@@ -4,7 +4,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "admin/instances.h"
 #include "admin/radio.h"
 #include "admin/request_names.h"
 #include "admin/security.h"
@@ -41,21 +43,6 @@ const char* wpa_clients_of(const char* wpa, const char* wpa2) { return wpa && wp
 const char* cipher_suite_of(const char* tkip, const char* ccmp) { return tkip && ccmp ? "both" : tkip ? "TKIP" : "CCMP"; }
 
 std::string service_set_of(const std::string& radio, const std::string& n) { return n == "0" ? radio : radio + "vap" + n; }
-
-// The names of the instances of a class the unit has.
-std::set<std::string> instance_names(handler_context* context, const char* cls, const char* list) {
-    std::set<std::string> names;
-    HDF* result = nullptr;
-    kx_err* err = ui_get_data_objectf(context, "device.%s", &result, cls);
-    kx::HdfPtr owned(result);
-    if (err) {
-        kx_err_free(err);
-        return names;
-    }
-    HDF* l = result ? kxhdf_find_child(result, list) : nullptr;
-    for (HDF* b = l ? hdf_obj_child(l) : nullptr; b; b = hdf_obj_next(b)) names.insert(hdf_obj_name(b));
-    return names;
-}
 
 kx_err* set_vap(handler_context* context, const char* radio, const char* n, const char* vlan_id, const char* status) {
     if (!same(status, "down")) {
@@ -193,7 +180,9 @@ kx_err* wds_handler(handler_context* context) {
     if (!wds) return nullptr;
     // Only the unit's WDS links and their own properties; anything else
     // refuses the request before the first write.
-    const std::set<std::string> links = instance_names(context, "wds", "wds_s");
+    std::vector<std::string> names;
+    kx_err_free(admin::instance_names(context, "wds", &names));
+    const std::set<std::string> links(names.begin(), names.end());
     HDF* end = nullptr;
     for (HDF* w = hdf_obj_child(wds); w; w = hdf_obj_next(w)) {
         if (!hdf_obj_name(w) || !hdf_obj_child(w)) {

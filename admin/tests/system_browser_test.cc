@@ -266,4 +266,45 @@ TEST_F(SystemInBrowser, WdsPageSetsALink) {
     EXPECT_GT(reloads, reloads_before);
 }
 
+// The SNMP page: the trap receiver replaced by the one entered.
+TEST_F(SystemInBrowser, SnmpPageSetsTheTrapReceiver) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=snmp']"));
+    browser.type(browser.find("#traphost-host"), "10.1.2.3");
+    browser.type(browser.find("#traphost-community"), "traps");
+    browser.click(browser.find("form.traphost button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("td.trap-host"); })) << browser.source();
+    EXPECT_EQ(browser.text(browser.find("td.trap-host")), "10.1.2.3");
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.source().find("traps<"), std::string::npos);
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<traphost><host>10.1.2.3</host><community>traps</community></traphost>"), std::string::npos) << saved;
+}
+
+// The SNMPv3 page: a group added through the form (its fields joined into
+// one row); a user with a short password is refused and not added.
+TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=snmpv3']"));
+    browser.type(browser.find("#group-name"), "operators");
+    browser.click(browser.find("#group-level option[value='authNoPriv']"));
+    browser.click(browser.find("#groups button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.source().find("<td>operators</td><td>authNoPriv</td>") != std::string::npos; }))
+        << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+
+    browser.type(browser.find("#user-name"), "eve");
+    browser.type(browser.find("#user-group"), "operators");
+    browser.type(browser.find("#user-auth-pass"), "short");
+    browser.type(browser.find("#user-priv-pass"), "longenough");
+    browser.click(browser.find("#users button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists(".errors"); })) << browser.source();
+    EXPECT_NE(browser.text(browser.find(".errors")).find("password shorter than 8 characters"), std::string::npos);
+    EXPECT_FALSE(browser.exists("tr.user"));
+    EXPECT_EQ(browser.source().find("longenough"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/snmpv3_page.png");
+}
+
 }  // namespace
