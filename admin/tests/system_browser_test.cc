@@ -307,4 +307,29 @@ TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
     browser.screenshot(testsupport::artifacts_dir() + "/snmpv3_page.png");
 }
 
+// The basic settings page: one SSID for every radio, and a password change
+// refused while its repetition differs; the factory password warning stays.
+TEST_F(SystemInBrowser, BasicSettingsPageSetsTheSsidOfEveryRadio) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=basic_settings']"));
+    EXPECT_TRUE(browser.exists("#warning-factory"));
+    browser.type(browser.find("#ssid"), "Office <net>");
+    browser.type(browser.find("#currentpassword"), "velkiton");
+    browser.type(browser.find("#adminpassword"), "one-pass");
+    browser.type(browser.find("#adminpasswordconfirm"), "other-pass");
+    browser.click(browser.find("form.basic button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#error-notconfirmed"); })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    // Markup is taken out of the SSID.
+    EXPECT_EQ(browser.property(browser.find("#ssid"), "value"), "Office");
+    EXPECT_TRUE(browser.exists("#warning-factory"));
+    browser.screenshot(testsupport::artifacts_dir() + "/basic_settings_page.png");
+    for (const char* radio : {"wlan0", "wlan1"}) {
+        std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf." + radio);
+        EXPECT_NE(file.find("\nssid=Office \n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(system_.get("/webadmin?action=basic_settings").status, 200);   // the password stayed
+}
+
 }  // namespace
