@@ -79,6 +79,11 @@ TEST_F(VwnPage, AVapWithWpaPersonal) {
     EXPECT_NE(page.find("id=\"key-wlan0-2\" name=\"wlan0vlans.2.wpa-personal-key\" autocomplete=\"off\" value=\"@unchanged@\""),
               std::string::npos);
     EXPECT_EQ(page.find("vap-two-key"), std::string::npos);
+    // Where no key is stored, none is shown.
+    EXPECT_NE(page.find("id=\"key-wlan0-3\" name=\"wlan0vlans.3.wpa-personal-key\" autocomplete=\"off\" value=\"\""),
+              std::string::npos)
+        << admintest::between(page, "id=\"key-wlan0-3\"", ">");
+    EXPECT_NE(page.find("id=\"grs-radius-key\" name=\"grs.radius-key\" autocomplete=\"off\" value=\"\""), std::string::npos);
 
     // The mask keeps the key; VAP 0 is the radio's own interface; no SSID
     // input keeps the SSID; neither box ticked: WPA2 and CCMP.

@@ -19,7 +19,7 @@
 <label for="grs-radius-ip"><?cs var:localize("vwn.radius_ip") ?></label>
 <input type="text" id="grs-radius-ip" name="grs.radius-ip" value="<?cs var:html_escape(device.global_radius_server.radius_ip) ?>">
 <label for="grs-radius-key"><?cs var:localize("vwn.radius_key") ?></label>
-<input type="password" id="grs-radius-key" name="grs.radius-key" autocomplete="off" value="<?cs if:device.global_radius_server.radius_key != "" ?>@unchanged@<?cs /if ?>">
+<input type="password" id="grs-radius-key" name="grs.radius-key" autocomplete="off" value="<?cs if:string.length(device.global_radius_server.radius_key) ?>@unchanged@<?cs /if ?>">
 <?cs call:on_off("grs-radius-accounting", "grs.radius-accounting", device.global_radius_server.radius_accounting, "vwn.accounting") ?>
 </fieldset>
 <button type="submit"><?cs var:localize("vwn.apply") ?></button>
@@ -41,7 +41,7 @@
 <td><select id="ibs-<?cs var:vwn.id ?>" name="<?cs var:vwn.f ?>.bss.ignore-broadcast-ssid"><option value="off"<?cs if:device.bss_s[vwn.bss].ignore_broadcast_ssid != "on" ?> selected<?cs /if ?>><?cs var:localize("vwn.broadcast_on") ?></option><option value="on"<?cs if:device.bss_s[vwn.bss].ignore_broadcast_ssid == "on" ?> selected<?cs /if ?>><?cs var:localize("vwn.broadcast_off") ?></option></select></td>
 <td><select id="security-<?cs var:vwn.id ?>" name="<?cs var:vwn.f ?>.security"><?cs each:m = Features.security.modes ?><option value="<?cs var:m.keyword ?>"<?cs if:m.keyword == device.service_set_s[vwn.ss].security ?> selected<?cs /if ?>><?cs var:localize("security.mode." + name(m)) ?></option><?cs /each ?></select>
 <?cs call:box("wpa2-" + vwn.id, vwn.f + ".wpa2-allowed", device.bss_s[vwn.bss].wpa2_allowed, "vwn.wpa2") ?><?cs call:box("ccmp-" + vwn.id, vwn.f + ".wpa-cipher-ccmp", device.bss_s[vwn.bss].wpa_cipher_ccmp, "vwn.ccmp") ?></td>
-<td><input type="password" id="key-<?cs var:vwn.id ?>" name="<?cs var:vwn.f ?>.wpa-personal-key" autocomplete="off" value="<?cs if:device.service_set_s[vwn.ss].wpa_personal_key != "" ?>@unchanged@<?cs /if ?>"></td>
+<td><input type="password" id="key-<?cs var:vwn.id ?>" name="<?cs var:vwn.f ?>.wpa-personal-key" autocomplete="off" value="<?cs if:string.length(device.service_set_s[vwn.ss].wpa_personal_key) ?>@unchanged@<?cs /if ?>"></td>
 </tr>
 <?cs /if ?><?cs /each ?>
 </table>
