@@ -13,6 +13,7 @@
 #include "admin/vlan.h"
 #include "framework/kxhdf.h"
 #include "framework/neo.h"
+#include "framework/secrets.h"
 #include "framework/ui.h"
 
 namespace {
@@ -201,7 +202,13 @@ kx_err* wds_handler(handler_context* context) {
     for (HDF* w = hdf_obj_child(wds); w != end; w = hdf_obj_next(w)) {
         // The link's children, and only they, are the properties.
         kx::HdfPtr properties = kx::new_hdf();
-        for (HDF* p = hdf_obj_child(w); p; p = hdf_obj_next(p)) kxhdf_copy_tree(properties.get(), p);
+        for (HDF* p = hdf_obj_child(w); p; p = hdf_obj_next(p)) {
+            // An empty key, as the page sends where none is stored, keeps
+            // the stored one.
+            const char* value = hdf_obj_value(p);
+            if (kx_secret_name(hdf_obj_name(p)) && (!value || !*value)) continue;
+            kxhdf_copy_tree(properties.get(), p);
+        }
         if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s]", properties.get(), hdf_obj_name(w))) {
             return err;
         }

@@ -173,9 +173,11 @@ TEST_F(VwnPage, WdsLinks) {
         << page;
     EXPECT_EQ(page.find("link-key-1"), std::string::npos);
 
-    // The mask keeps the key.
-    post({{"action", "wds"}, {"wds.wlan0wds1.wds-wpa-psk-key", "@unchanged@"}, {"wds.wlan0wds1.wds-ap", "yes"}});
-    expect_committed({"<update><interface name=\"wlan0wds1\"><wds-ap>yes</wds-ap></interface></update>"});
+    // The mask, or an empty key, keeps the key.
+    post({{"action", "wds"}, {"wds.wlan0wds1.wds-wpa-psk-key", "@unchanged@"}, {"wds.wlan0wds1.wds-ap", "yes"},
+          {"wds.wlan0wds2.wds-wpa-psk-key", ""}, {"wds.wlan0wds2.wep-key", ""}, {"wds.wlan0wds2.status", "down"}});
+    expect_committed({"<update><interface name=\"wlan0wds1\"><wds-ap>yes</wds-ap></interface></update>",
+                      "<update><interface name=\"wlan0wds2\"><status>down</status></interface></update>"});
     EXPECT_TRUE(has_line(hostapd_file("wlan0"), "wds_wpa_psk_ascii=link-key-1"));
 
     // The walk ends at the first plain value.
