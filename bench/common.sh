@@ -113,3 +113,21 @@ bench_walk_report() {
     printf "daemon requests: %d for the first walk (%d varbinds, every table loads), %d for a walk within %s s\n", rc, cold, rw, age
   }'
 }
+
+# bench_start_system: the whole system as run.sh starts it, on free ports,
+# under $work/run; returns when it is ready, with $www (webadmin's
+# document root) and $root (the device root).
+bench_start_system() {
+  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
+    "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
+  _run_pid=$!
+  bench_started "$_run_pid"
+  _n=0
+  until grep -q "run: ready" "$work/run.out"; do
+    _n=$((_n + 1)); [ $_n -lt 300 ] || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
+    kill -0 "$_run_pid" 2>/dev/null || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
+    sleep 0.1
+  done
+  www="$work/run/www"
+  root="$work/run/root"
+}

@@ -110,7 +110,10 @@ std::vector<std::string> foreign_sanitizer_env() {
 #ifdef TESTSUPPORT_ASAN_RUNTIME
     std::string options = "detect_leaks=0";
     if (const char* extra = std::getenv("ASAN_OPTIONS"); extra && *extra) options = std::string(extra) + ":detect_leaks=0";
-    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME, "ASAN_OPTIONS=" + options};
+    // libcrypt goes in with the runtime: the runtime's crypt interceptor
+    // finds the real crypt only in a library loaded when it starts, and
+    // lighttpd loads libcrypt later, with its password module.
+    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME + ":libcrypt.so.1", "ASAN_OPTIONS=" + options};
 #else
     return {};
 #endif
@@ -493,6 +496,21 @@ std::string form_encode(const std::vector<std::pair<std::string, std::string>>& 
     for (const auto& [name, value] : fields) {
         if (!out.empty()) out += '&';
         out += url_encode(name) + "=" + url_encode(value);
+    }
+    return out;
+}
+
+std::string base64(const std::string& text) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(text[i]) << 16;
+        if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
+        if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < text.size() ? digits[n & 63] : '=';
     }
     return out;
 }

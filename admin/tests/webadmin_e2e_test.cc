@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <crypt.h>
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -284,6 +286,49 @@ TEST_F(WebadminAsCgi, MissingConfigurationEndsStartUpSilently) {
     Result r = run({"REQUEST_METHOD=GET", "QUERY_STRING=action=home"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "");
+}
+
+// With a password file the server asks every request for the user
+// "admin" and the password whose hash the file holds; the style sheet
+// alone is served to anyone. A refused request never reaches webadmin.
+TEST(WebadminBehindPassword, OnlyTheAdministratorGetsThrough) {
+    Site site;
+    TempDir dir;
+    crypt_data data{};
+    const std::string hash = crypt_rn("pass-w0rd", "$6$testsalt$", &data, sizeof data);
+    const std::string password_file = dir.path() + "/htpasswd";
+    write_file(password_file, "admin:" + hash + "\n");
+    testsupport::LighttpdOptions options;
+    options.document_root = site.www();
+    options.device_root = site.root();
+    options.password_file = password_file;
+    testsupport::Lighttpd server(options);
+    auto as = [](const std::string& user_password) {
+        return std::map<std::string, std::string>{{"Authorization", "Basic " + testsupport::base64(user_password)}};
+    };
+    const std::string target = "/webadmin?action=echo&show=echo&message=reached";
+    struct Case {
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 401},
+        {as("admin:wrong"), 401},
+        {as("admin:pass-w0rd "), 401},
+        {as("root:pass-w0rd"), 401},
+        {as("admin:"), 401},
+        {as("admin:pass-w0rd"), 200},
+    };
+    for (const Case& c : cases) {
+        HttpResponse r = server.request("GET", target, c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.body.find("[reached]") != std::string::npos, c.status == 200) << r.body;
+        if (c.status == 401) {
+            EXPECT_NE(r.headers["www-authenticate"].find("Basic realm=\"Access point\""), std::string::npos);
+        }
+    }
+    EXPECT_EQ(server.request("GET", "/style.css").status, 200);
+    EXPECT_EQ(server.request("GET", "/index.html").status, 401);
 }
 
 }  // namespace
