@@ -100,11 +100,12 @@ namespace fuzz {
 
 void start_daemon() {
     const std::string root = device_root();
-    std::filesystem::create_directories(root + "/etc/pavo");
+    for (const char* dir : {"/etc/pavo", "/tmp", "/var/run"}) std::filesystem::create_directories(root + dir);
     std::filesystem::copy_file(FACTORY_DEFAULT, root + "/etc/pavo/factory-default.xml");
     std::filesystem::copy_file(REG_DOMAINS, root + "/etc/reg_domains.conf");
-    // A process that stays, in place of hostapd: its sockets are answered here.
-    write_file(root + "/usr/sbin/hostapd", "#!/bin/sh\nexec sleep 86400\n");
+    // A process that stays while the harness lives, in place of hostapd: its
+    // sockets are answered here.
+    write_file(root + "/usr/sbin/hostapd", "#!/bin/sh\nwhile kill -0 $PPID 2>/dev/null; do /bin/sleep 1; done\n");
     chmod((root + "/usr/sbin/hostapd").c_str(), 0755);
     std::vector<int> fds;
     for (const char* name : {"hostapd-all", "hostapd-wlan0", "hostapd-wlan1"}) fds.push_back(bind_control(name));
