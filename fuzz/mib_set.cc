@@ -2,16 +2,19 @@
 // varbind of any type and value, read into the engine's value, the
 // column's check, and when it passes the conversion to the model's text and
 // the write (then the undo's write back). The model's texts of the GET side
-// go through every column's conversion as well.
+// go through every column's conversion and the engine's text readers, whose
+// round trips (MAC octets to text and back, unsigned numbers) must hold.
 //
 // Input: table byte, column byte, type byte, value octets NUL model text.
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "fuzz/support.h"
+#include "mibs/common/textconv.h"
 #include "mibs/ieee802dot11/dot11_tables.h"
 #include "mibs/ieee802dot11/dot11_write.h"
 
@@ -69,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         col.convert({});
         col.convert({p[1]});
         col.convert({p[1], p[0]});
+    }
+
+    // The text readers, and what must hold of them whatever the text.
+    mibtable::alphabetic_to_numeric(p[1]);
+    mibtable::rate_text_to_units(p[1]);
+    if (auto n = mibtable::parse_unsigned32(p[1]); n && mibtable::parse_unsigned32(mibtable::unsigned_to_text(*n)) != n)
+        std::abort();
+    if (mibtable::mac_text_to_octets(p[1]).size() != 6) std::abort();
+    if (p[0].size() >= 6) {
+        std::string octets = p[0].substr(0, 6);
+        if (mibtable::mac_text_to_octets(mibtable::octets_to_mac_text(octets)) != octets) std::abort();
     }
 
     // The SET side, from a varbind as the agent builds it.
