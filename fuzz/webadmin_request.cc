@@ -6,6 +6,8 @@
 // templates. The daemon answers every query with the input's last part.
 //
 // Input: query NUL cookie NUL content-type NUL body NUL daemon-reply.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -54,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         kxtest::CgiEmulation cgi(std::move(env), p[3]);
         kx_err_free(admin_setup());
+        // FUZZ_SHOW=1 prints each response, to look at what a corpus input does.
+        static const bool show = std::getenv("FUZZ_SHOW") != nullptr;
+        if (show) std::printf("%s\n", cgi.output().c_str());
     }
     kx::framework_reset();
     return 0;
