@@ -3,7 +3,8 @@
 // reply the harness chose. Every request that reaches it must be a
 // well-formed XML document: a request text that does not parse is a
 // statement the request's input has broken, and ends the run. (A request
-// that is no UTF-8 is refused whole by the daemon and passes here.)
+// that is no UTF-8, or holds characters XML never carries, is refused whole
+// by the daemon and passes here.)
 #pragma once
 
 #include <string>
