@@ -47,8 +47,9 @@ run_one() {
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/fuzz.log")
-  cov=$(grep -a -o 'cov: [0-9]* ft: [0-9]*' "$work/fuzz.log" | tail -n 1)
-  echo "$name: ok, $execs runs, $rate exec/s, $cov"
+  cov=$(grep -a -o 'cov: [0-9]*' "$work/fuzz.log" | tail -n 1 | cut -d' ' -f2)
+  edges=$(sed -n 's/^INFO: Loaded .*(\([0-9]*\) PCs).*/\1/p' "$work/fuzz.log" | head -n 1)
+  echo "$name: ok, $execs runs, $rate exec/s, $cov of $edges edges covered"
 }
 
 if [ "${FUZZ_ONE:-}" ]; then
