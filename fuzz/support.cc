@@ -20,14 +20,28 @@ std::vector<std::string> parts(const uint8_t* data, size_t size, size_t count) {
     return out;
 }
 
+namespace {
+
+std::string g_root;
+
+// A run that ends normally takes its device root with it; one that crashed
+// leaves it for a look.
+void remove_root() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_root, ignored);
+}
+
+}  // namespace
+
 const std::string& device_root() {
-    static const std::string root = [] {
+    if (g_root.empty()) {
         std::string pattern = std::filesystem::temp_directory_path() / "fuzz-root-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
         setenv("DEVICE_ROOT", pattern.c_str(), 1);
-        return pattern;
-    }();
-    return root;
+        g_root = pattern;
+        std::atexit(remove_root);
+    }
+    return g_root;
 }
 
 bool write_file(const std::string& path, const std::string& text) {
