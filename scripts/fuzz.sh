@@ -22,7 +22,11 @@ if [ -z "${FUZZ_RUNS_READY:-}" ]; then
   mkdir -p "$runs"
 fi
 if [ $# -eq 0 ]; then
-  set -- $(ls fuzz/corpus)
+  # Every harness built; each keeps its seeds in fuzz/corpus/<name>.
+  set -- $(cd "$build/fuzz" && ls fuzz_* | sed 's/^fuzz_//')
+  for name in "$@"; do
+    [ -d "fuzz/corpus/$name" ] || { echo "fuzz.sh: no seed corpus fuzz/corpus/$name" >&2; exit 1; }
+  done
 fi
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
