@@ -7,6 +7,7 @@
 // over from one input to the next: the event loop owns it while it runs.
 //
 // Input: the bytes the client sends, then it closes its side.
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -29,8 +30,10 @@ namespace {
 
 std::thread g_server;
 
+// To the server thread alone, whose event loop reads it: libFuzzer's own
+// threads take a signal to the process as the end of the run.
 void stop_server() {
-    kill(getpid(), SIGTERM);
+    pthread_kill(g_server.native_handle(), SIGTERM);
     g_server.join();
 }
 
