@@ -110,3 +110,22 @@ bench_walk_report() {
     printf "daemon requests: %d for the first walk (%d varbinds, every table loads), %d for a walk within %s s\n", rc, cold, rw, age
   }'
 }
+
+# bench_run_system: the whole system as `make run` starts it, under
+# $work/run on free ports; returns once it is ready, with $www and $root.
+bench_run_system() {
+  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
+    "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
+  _run_pid=$!
+  bench_started "$_run_pid"
+  _n=0
+  until grep -q "run: ready" "$work/run.out"; do
+    _n=$((_n + 1))
+    if [ $_n -ge 300 ] || ! kill -0 "$_run_pid" 2>/dev/null; then
+      echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1
+    fi
+    sleep 0.1
+  done
+  www="$work/run/www"
+  root="$work/run/root"
+}

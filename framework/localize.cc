@@ -50,6 +50,23 @@ std::vector<std::string> candidates(const std::string& type, const char* languag
     return out;
 }
 
+// Merges a resource file into the data set. The search directories also
+// hold action files, which can share a resource file's name; a file that
+// defines actions is no text resource and is left out.
+void merge_resource_file(HDF* data, const std::string& path) {
+    kx::HdfPtr file = kx::new_hdf();
+    NEOERR* err = hdf_read_file(file.get(), path.c_str());
+    if (err) {
+        nerr_ignore(&err);
+        return;
+    }
+    if (hdf_get_obj(file.get(), "actions")) return;
+    for (HDF* top = hdf_obj_child(file.get()); top; top = hdf_obj_next(top)) {
+        err = hdf_copy(data, hdf_obj_name(top), top);
+        nerr_ignore(&err);
+    }
+}
+
 std::string load_type(const std::string& type, const char* language, const char* country,
                       const char* variant) {
     Resources& r = resources();
@@ -61,8 +78,7 @@ std::string load_type(const std::string& type, const char* language, const char*
         for (const std::string& dir : r.load_paths) {
             std::string path = dir.empty() ? file : dir + "/" + file;
             if (path.size() > 254) continue;
-            NEOERR* err = hdf_read_file(r.data.get(), path.c_str());
-            nerr_ignore(&err);
+            merge_resource_file(r.data.get(), path);
         }
     }
     return list;
