@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/config.h"
 #include "framework/kxcgi.h"
 #include "framework/neo.h"
 
@@ -53,18 +54,10 @@ std::vector<std::string> candidates(const std::string& type, const char* languag
 // Merges a resource file into the data set. The search directories also
 // hold action files, which can share a resource file's name; a file that
 // defines actions is no text resource and is left out.
-void merge_resource_file(HDF* data, const std::string& path) {
-    kx::HdfPtr file = kx::new_hdf();
-    NEOERR* err = hdf_read_file(file.get(), path.c_str());
-    if (err) {
-        nerr_ignore(&err);
-        return;
-    }
-    if (hdf_get_obj(file.get(), "actions")) return;
-    for (HDF* top = hdf_obj_child(file.get()); top; top = hdf_obj_next(top)) {
-        err = hdf_copy(data, hdf_obj_name(top), top);
-        nerr_ignore(&err);
-    }
+void merge_resource_file(HDF* data, const std::string& dir, const std::string& file) {
+    HDF* resource = kx::directory_hdf_file(dir, file);
+    if (!resource || hdf_get_obj(resource, "actions")) return;
+    kx::merge_hdf(data, resource);
 }
 
 std::string load_type(const std::string& type, const char* language, const char* country,
@@ -78,7 +71,7 @@ std::string load_type(const std::string& type, const char* language, const char*
         for (const std::string& dir : r.load_paths) {
             std::string path = dir.empty() ? file : dir + "/" + file;
             if (path.size() > 254) continue;
-            merge_resource_file(r.data.get(), path);
+            merge_resource_file(r.data.get(), dir, file);
         }
     }
     return list;
