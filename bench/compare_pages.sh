@@ -7,6 +7,8 @@
 # root. Prints one line per request and exits 1 when any answer differs.
 #
 #   bench/compare_pages.sh <build-a> <build-b>
+# WWW_A names build a's document root (default: admin/www of this checkout),
+# for a comparison with an older checkout's pages.
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 build-a build-b" >&2; exit 2; }
 build_a="$(cd "$1" && pwd)"
@@ -20,8 +22,9 @@ awk 'BEGIN {
   for (i = 0; i < 300; ++i) printf "<insert><mac-acl name=\"benchList\"><mac>02:00:00:00:%02x:%02x</mac></mac-acl></insert>", int(i / 256), i % 256
   printf "</write-transaction></qerl>\n" }' | "$build/platform/qerlquery/qerl" > /dev/null
 
+cp -R "${WWW_A:-$top/admin/www}" "$work/www-a"
+cp -R "$top/admin/www" "$work/www-b"
 for side in a b; do
-  cp -R "$top/admin/www" "$work/www-$side"
   cat > "$work/www-$side/ui/actions/maclist.hdf" <<'HDF'
 actions.maclist {
   data = device.mac-acl
