@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "platform/pavo/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -41,6 +42,16 @@ void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
     if (action) info.actions.list.push_back(*action);
     log(2, "commit: %zu created, %zu changed, %zu deleted, %zu writes\n", info.changes.created.size(),
         info.changes.updated.size(), info.changes.deleted.size(), info.changes.writes.size());
+    // A commit that changes nothing (every value as it was, no write a
+    // property change function waits for, no action) has nothing for a
+    // provider to do, and what the refreshes read still stands.
+    auto watched = [&](const Write& w) {
+        const Instance* i = after->by_id(w.id);
+        return i && d.watched_writes.count(i->cls->name + '\n' + w.property);
+    };
+    if (info.changes.created.empty() && info.changes.updated.empty() && info.changes.deleted.empty() && !action &&
+        std::none_of(info.changes.writes.begin(), info.changes.writes.end(), watched))
+        return;
     d.committing = after.get();
     for (pavo_provider* p : d.providers) {
         if (p->commit) p->commit(&info, p->commit_data);

@@ -127,6 +127,32 @@ TEST_F(CommitTest, RefreshesAreReusedWithinTheirTimeToLive) {
               std::string::npos);
 }
 
+// A write of the values the model already holds runs no provider and keeps
+// what the refreshes read; a real change does both.
+TEST_F(CommitTest, ACommitThatChangesNothingRunsNoProviderAndKeepsTheRefreshes) {
+    daemon_->stop();
+    testsupport::PavoOptions options;
+    options.refresh_ttl_ms = 60000;
+    start(options);
+    testsupport::write_file(root() + "/proc/radio/wlan0/channel", "11\n");
+    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
+    testsupport::write_file(root() + "/proc/radio/wlan0/channel", "13\n");
+    clear_plugin_log();
+    ASSERT_EQ(rc_of(q("<write-transaction><update><radio name=\"wlan0\"><status>up</status></radio></update>"
+                      "<update><host><id>ap</id></host></update></write-transaction>")),
+              0);
+    // Changed and changed back within one transaction.
+    ASSERT_EQ(rc_of(q("<write-transaction><update><radio name=\"wlan1\"><status>down</status></radio></update>"
+                      "<update><radio name=\"wlan1\"><status>up</status></radio></update></write-transaction>")),
+              0);
+    EXPECT_EQ(plugin_log(), "");
+    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
+
+    ASSERT_EQ(rc_of(q("<update><radio name=\"wlan1\"><status>down</status></radio></update>")), 0);
+    EXPECT_NE(plugin_log().find("commit first"), std::string::npos) << plugin_log();
+    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">13<"), std::string::npos);
+}
+
 TEST_F(CommitTest, ListsAreRebuiltAndTextTablesRead) {
     testsupport::write_file(root() + "/proc/aps", "00:11:22:33:44:55 alpha\n66:77:88:99:aa:bb beta\n");
     EXPECT_EQ(q("<select><detected-ap properties=\"all\" refresh=\"now\"/></select>"),
