@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "admin/ap.h"
+#include "admin/compat/compat_macros.h"
 #include "admin/radio.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
@@ -82,6 +83,7 @@ kx_err* admin_setup(void) {
     if (kx_err* err = data_register_service("device", ap_service)) return err;
     if (kx_err* err = ap_handlers_register()) return err;
     if (kx_err* err = register_all(setup_handlers())) return err;
+    if (kx_err* err = compat_register_template_functions()) return err;
     return ui_process_request();
 }
 

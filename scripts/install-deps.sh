@@ -9,7 +9,7 @@ packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
   lighttpd
   chromium chromium-driver fonts-liberation
   procps iproute2
-  valgrind"
+  valgrind strace"
 
 missing=""
 for p in $packages; do

@@ -43,38 +43,20 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 class RadioPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model_root_ = dir_.path() + "/model";
-        const std::string web_root = dir_.path() + "/web";
-        for (const std::string& d : {model_root_, web_root + "/var/run"}) testsupport::make_dirs(d);
-        testsupport::install_wireless_standins(model_root_);
-        {
-            testsupport::ScopedEnv env("DEVICE_ROOT", model_root_);
-            testsupport::PavoOptions options;
-            options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-            daemon_ = std::make_unique<testsupport::PavoDaemon>(model_root_, options);
-            daemon_->start();
-            ASSERT_TRUE(testsupport::wait_until([] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
-                << daemon_->log();
-        }
-        // webadmin (this process) finds the tap where it looks for the daemon.
-        tap_ = std::make_unique<kxtest::QerlTap>(web_root + "/var/run/pavo.socket", daemon_->socket_path());
-        env_ = std::make_unique<testsupport::ScopedEnv>("DEVICE_ROOT", web_root);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(model_.start()); }
     void TearDown() override {
-        if (HasFailure()) std::cerr << daemon_->log();
-        tap_.reset();
-        daemon_->stop();
+        if (HasFailure()) std::cerr << model_.daemon().log();
+        model_.stop();
     }
 
     // Posts the form and returns the page; what was committed is in committed_.
     std::string post(const Form& form) {
-        tap_->clear();
+        model_.tap().clear();
         admintest::Response r = admintest::post(form);
         EXPECT_FALSE(r.failed) << r.error;
         committed_.clear();
         saves_ = 0;
-        for (const std::string& request : tap_->requests()) {
+        for (const std::string& request : model_.tap().requests()) {
             const std::string open = "<write-transaction>";
             size_t start = request.find(open);
             if (start != std::string::npos) {
@@ -116,18 +98,14 @@ protected:
         return out;
     }
     std::string hostapd_file(const std::string& radio) const {
-        return testsupport::read_file(model_root_ + "/tmp/hostapd.conf." + radio);
+        return testsupport::read_file(model_.root() + "/tmp/hostapd.conf." + radio);
     }
     static bool has_line(const std::string& text, const std::string& line) {
         return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
     }
 
     admintest::AppFiles files_;
-    testsupport::TempDir dir_;
-    std::string model_root_;
-    std::unique_ptr<testsupport::PavoDaemon> daemon_;
-    std::unique_ptr<kxtest::QerlTap> tap_;
-    std::unique_ptr<testsupport::ScopedEnv> env_;
+    admintest::WirelessModel model_;
     std::vector<std::string> committed_;
     int saves_ = 0;
 };

@@ -1,0 +1,153 @@
+#include "admin/compat/compat_model.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "framework/kxhdf.h"
+#include "framework/model_services.h"
+#include "framework/neo.h"
+#include "framework/ui.h"
+
+namespace {
+
+// The value of a read through the device service, as get_property gives it.
+char* read_value(const std::string& path) {
+    char* value = nullptr;
+    if (kx_err* err = ui_get_data_value(nullptr, path.c_str(), &value)) {
+        char* text = kx_err_asstring(err);
+        kx_err_free(err);
+        std::free(value);
+        return text;
+    }
+    return value;
+}
+
+// HDF names of the result carry "_" for each "-" after the first character.
+std::string hdf_name(std::string name) {
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] == '-') name[i] = '_';
+    }
+    return name;
+}
+
+std::string node_value(HDF* node) {
+    const char* value = kxhdf_raw_value(node);
+    return value ? value : "";
+}
+
+compat::Instance instance_of(HDF* node) {
+    compat::Instance instance;
+    instance.name = hdf_obj_name(node) ? hdf_obj_name(node) : "";
+    for (HDF* p = kxhdf_raw_child(node); p; p = hdf_obj_next(p)) {
+        const char* name = hdf_obj_name(p);
+        if (!name) continue;
+        // A named instance's name comes last, from the element's attribute.
+        if (std::strcmp(name, "name") == 0) instance.name = node_value(p);
+        instance.properties.emplace_back(name, node_value(p));
+    }
+    return instance;
+}
+
+compat::ClassData read_class(const std::string& class_name) {
+    compat::ClassData data;
+    HDF* result = nullptr;
+    if (kx_err* err = ui_get_data_object(nullptr, ("device." + class_name).c_str(), &result)) {
+        char* text = kx_err_asstring(err);
+        kx_err_free(err);
+        data.failed = true;
+        data.error = text ? text : "";
+        std::free(text);
+        if (result) hdf_destroy(&result);
+        return data;
+    }
+    kx::HdfPtr owned(result);
+    HDF* list = result ? kxhdf_find_child(result, (hdf_name(class_name) + "_s").c_str()) : nullptr;
+    for (HDF* node = list ? kxhdf_raw_child(list) : nullptr; node; node = hdf_obj_next(node)) {
+        data.instances.push_back(instance_of(node));
+    }
+    return data;
+}
+
+struct Snapshots {
+    std::map<std::string, compat::ClassData> classes;
+    kx::WriteSavepoint taken{0, 0};
+    int reads = 0;
+};
+
+Snapshots& snapshots() {
+    static Snapshots s;
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+char* get_property(const char* class_name, const char* instance, const char* property) {
+    return get_property_where(class_name, instance, property, nullptr, nullptr);
+}
+
+char* get_property_where(const char* class_name, const char* instance, const char* property,
+                         const char* where_field, const char* where_value) {
+    const std::string cls = class_name ? class_name : "";
+    const std::string prop = property ? property : "";
+    if (where_field && !where_value) {
+        std::string text = std::string("where field ") + where_field + " provided without corresponding value";
+        return strdup(text.c_str());
+    }
+    std::string path = "device." + cls;
+    if (instance) path += "[" + std::string(instance) + "]";
+    if (where_field) path += "(" + std::string(where_field) + "=" + where_value + ")";
+    return read_value(path + "." + prop);
+}
+
+}  // extern "C"
+
+namespace compat {
+
+const std::string* Instance::find(const std::string& property) const {
+    const std::string name = hdf_name(property);
+    for (const auto& [p, value] : properties) {
+        if (p == name) return &value;
+    }
+    return nullptr;
+}
+
+const ClassData& snapshot(const std::string& class_name) {
+    Snapshots& s = snapshots();
+    kx::WriteSavepoint now = kx::write_transaction_savepoint();
+    if (now.commits != s.taken.commits || now.statements != s.taken.statements) {
+        s.classes.clear();
+        s.taken = now;
+    }
+    auto found = s.classes.find(class_name);
+    if (found != s.classes.end()) return found->second;
+    ++s.reads;
+    return s.classes.emplace(class_name, read_class(class_name)).first->second;
+}
+
+Read snapshot_read(const std::string& class_name, const std::optional<std::string>& instance,
+                   const std::string& property, const char* where_field, const char* where_value) {
+    const ClassData& data = snapshot(class_name);
+    if (data.failed) return {Read::kError, data.error};
+    for (const Instance& i : data.instances) {
+        if (instance && i.name != *instance) continue;
+        if (where_field) {
+            const std::string* w = i.find(where_field);
+            if (!w || !where_value || *w != where_value) continue;
+        }
+        if (const std::string* value = i.find(property)) return {Read::kValue, *value};
+    }
+    return {};
+}
+
+void forget_snapshots() {
+    snapshots().classes.clear();
+    snapshots().taken = kx::write_transaction_savepoint();
+}
+
+int snapshot_class_reads() { return snapshots().reads; }
+
+}  // namespace compat
