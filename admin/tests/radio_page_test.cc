@@ -136,11 +136,11 @@ TEST_F(RadioPage, ModeChangeWithoutRateInputsWritesTheModesDefaultRates) {
 // document; a channel change adds the handler's reads, one commit and one
 // save.
 TEST_F(RadioPage, ThePageReadsTheModelInOneRequest) {
-    tap_->clear();
+    model_.tap().clear();
     admintest::Response r = admintest::get("action=radio");
     ASSERT_FALSE(r.failed) << r.error;
     EXPECT_EQ(admintest::page_errors(r.text), "");
-    std::vector<std::string> requests = tap_->requests();
+    std::vector<std::string> requests = model_.tap().requests();
     ASSERT_EQ(requests.size(), 1u);
     for (const char* select : {"<radio properties=\"all\">", "<basic-rate properties=\"all\">",
                                "<supported-rate properties=\"all\">", "<dot11 properties=\"all\">",
@@ -150,7 +150,7 @@ TEST_F(RadioPage, ThePageReadsTheModelInOneRequest) {
 
     post({{"action", "radio"}, {"radio.wlan0.channel", "11"}});
     std::vector<std::string> reads;
-    for (const std::string& request : tap_->requests()) {
+    for (const std::string& request : model_.tap().requests()) {
         if (request.find("<select>") != std::string::npos) reads.push_back(request);
     }
     EXPECT_EQ(committed_.size(), 1u);
