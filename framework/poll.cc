@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
 #include "framework/kxhdf.h"
+#include "framework/name_table.h"
 #include "framework/neo.h"
 #include "framework/qerl_statement.h"
 #include "framework/secrets.h"
@@ -79,15 +79,23 @@ std::vector<std::string> path_names(const std::string& path) {
 }
 
 // How many siblings from first on carry each name.
-std::unordered_map<std::string, int> name_counts(HDF* first) {
-    std::unordered_map<std::string, int> counts;
+kx::NameTable<int> name_counts(HDF* first) {
+    kx::NameTable<int> counts;
     for (HDF* node = first; node; node = hdf_obj_next(node)) {
-        if (const char* name = hdf_obj_name(node)) ++counts[name];
+        if (const char* name = hdf_obj_name(node)) ++*counts.emplace(name, 0).first;
     }
     return counts;
 }
 
-void write_nodes(const std::string& prefix, HDF* first, bool secret, std::string* answer);
+// Whether a name is secret, asked once per name: a long result repeats
+// its few names many times.
+bool secret(const char* name) {
+    static kx::NameTable<bool> known;
+    if (bool* found = known.find(name)) return *found;
+    return *known.emplace(name, kx::is_secret_name(name)).first;
+}
+
+void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer);
 
 // One node's statements under the JavaScript place target (the node's own
 // member expression, or an element of its group's array).
@@ -122,23 +130,23 @@ void write_node(const std::string& prefix, const std::string& target, HDF* node,
 // Siblings that share a name (the members of a group, repeated values) are
 // answered as one array of all of them, in order, made anew; a name alone
 // is answered as itself.
-void write_nodes(const std::string& prefix, HDF* first, bool secret, std::string* answer) {
-    std::unordered_map<std::string, int> counts = name_counts(first);
-    std::unordered_map<std::string, int> next_index;
+void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer) {
+    kx::NameTable<int> counts = name_counts(first);
+    kx::NameTable<int> next_index;
     HDF* previous = nullptr;
     for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
         const char* name = hdf_obj_name(node);
-        bool masked = secret || (name && kx::is_secret_name(name));
+        bool masked = secret_below || (name && secret(name));
         if (!name) {
             if (HDF* child = kxhdf_raw_child(node)) write_nodes(prefix, child, masked, answer);
             continue;
         }
         std::string object = member(prefix, _js_name(name));
-        if (counts[name] < 2) {
+        if (*counts.find(name) < 2) {
             write_node(prefix, object, node, previous, masked, false, answer);
             continue;
         }
-        int index = next_index[name]++;
+        int index = (*next_index.emplace(name, 0).first)++;
         if (index == 0) *answer += object + " = new Array();\n";
         write_node(prefix, object + "[" + std::to_string(index) + "]", node, previous, masked, true, answer);
     }

@@ -7,11 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "framework/kxhdf.h"
+#include "framework/name_table.h"
 #include "framework/neo.h"
 
 namespace {
@@ -105,10 +104,10 @@ std::optional<std::string> instance_name(xmlNodePtr element) {
 
 void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
     int counter = 0;
-    std::unordered_set<std::string> seen;   // names of the elements converted so far
+    kx::NameTable<bool> seen;   // names of the elements converted so far
     // The first child of each name under parent, kept as children are
     // appended, so finding an earlier instance list costs no walk.
-    std::unordered_map<std::string, HDF*> first_child;
+    kx::NameTable<HDF*> first_child;
     for (HDF* c = kxhdf_raw_child(parent); c; c = hdf_obj_next(c)) {
         if (const char* n = hdf_obj_name(c)) first_child.emplace(n, c);
     }
@@ -120,7 +119,7 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
     for (xmlNodePtr e : nodes) {
         if (!counted(e)) continue;
         std::string name = clean_name(text_of(e->name));
-        bool earlier = !seen.insert(name).second;
+        bool earlier = !seen.emplace(name, true).second;
         if (!e->children) {
             append(name, nullptr);
             continue;
@@ -133,8 +132,7 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
         std::string list_name = name + "_s";
         HDF* list = nullptr;
         if (earlier) {
-            auto found = first_child.find(list_name);
-            if (found != first_child.end()) list = found->second;
+            if (HDF** found = first_child.find(list_name)) list = *found;
         }
         std::optional<std::string> instance = instance_name(e);
         HDF* node = nullptr;

@@ -86,4 +86,24 @@ TEST(Poll, GroupMembersAndRepeatedValuesAreAllAnswered) {
               "document.device.wep_key_1[1] = '@unchanged@';\n");
 }
 
+// Past a few names the siblings are counted in a hash: a long list of many
+// names, each repeated, still answers every member once, in order.
+TEST(Poll, ManyRepeatedNamesAreAllAnswered) {
+    kx::HdfPtr result = kx::new_hdf();
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 40; ++n) kxhdf_append_child(result.get(), ("n" + std::to_string(n)).c_str(), std::to_string(round).c_str());
+    }
+    kxhdf_append_child(result.get(), "single", "s");
+    std::string answer;
+    _js_write_hdf("p", kxhdf_raw_child(result.get()), &answer);
+    std::string expected;
+    for (int n = 0; n < 40; ++n) {
+        std::string name = "p.n" + std::to_string(n);
+        expected += name + " = new Array();\n" + name + "[0] = '0';\n";
+    }
+    for (int n = 0; n < 40; ++n) expected += "p.n" + std::to_string(n) + "[1] = '1';\n";
+    expected += "p.single = 's';\n";
+    EXPECT_EQ(answer, expected);
+}
+
 }  // namespace
