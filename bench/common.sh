@@ -54,6 +54,9 @@ bench_start_pavo() {
   done
 }
 
+# The resident memory of the daemon bench_start_pavo started.
+pavo_rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$pavo_pid/status"; }
+
 # bench_wireless_system: the device root $work/root with the wireless
 # stand-ins, and the daemon with dot11prov on the factory default; returns
 # once hostapd has brought the second radio's interface up.
@@ -73,7 +76,7 @@ bench_snmpd() {
   snmp_port=$(free_port udp)
   mkdir -p "$work/snmp/persist"
   printf 'agentaddress udp:127.0.0.1:%s\nrocommunity public 127.0.0.1\n%s\n' "$snmp_port" "$1" > "$work/snmp/snmpd.conf"
-  SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C \
+  SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C -I -smux \
       -c "$work/snmp/snmpd.conf" -Lf "$work/snmp/snmpd.log" "-D$2" &
   bench_started $!
   _n=0

@@ -3,6 +3,7 @@
 // root holds the program's own small configuration plus a test action
 // entry whose handlers come from a plug-in loaded by name.
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <filesystem>
 #include <string>
@@ -123,6 +124,42 @@ TEST_F(WebadminUnderLighttpd, PostMultipartWithAnUpload) {
     EXPECT_NE(r.body.find("<p id='upload'>[line one\nline two\n|18]</p>"), std::string::npos) << r.body;
     // The spooled upload is gone once the request is over.
     EXPECT_TRUE(fs::is_empty(site_->root() + "/tmp"));
+}
+
+// Parts that repeat their header or end inside it: the page is still served
+// (under the sanitizers too, where a leak would end the program).
+TEST_F(WebadminUnderLighttpd, MalformedMultipartBodiesAreServed) {
+    const std::string bodies[] = {
+        "--b0undary\r\nContent-Disposition: form-data; name=\"first\"\r\n"
+        "Content-Disposition: form-data; name=\"action\"\r\n\r\necho\r\n"
+        "--b0undary\r\nContent-Disposition: form-data; name=\"show\"\r\n\r\necho\r\n--b0undary--\r\n",
+        "--b0undary\r\nContent-Disposition: form-data; name=o\r\n--b0undary\r\n"
+        "Content-Disposition: form-data; name=\"upload\"; filename=\"saved.cfg\"\r\nContent-Type: application/oc\r\n\r|",
+    };
+    for (const std::string& body : bodies) {
+        HttpResponse r = server_->request("POST", "/webadmin?action=echo&show=echo",
+                                          {{"Content-Type", "multipart/form-data; boundary=b0undary"}}, body);
+        EXPECT_EQ(r.status, 200) << body << "\n" << server_->error_log();
+        EXPECT_NE(r.body.find("<p id='action'>[echo]</p>"), std::string::npos) << r.body;
+    }
+}
+
+// What ClearSilver cannot store of a request it reports on the error log:
+// one line per report, whatever line breaks the request carried.
+TEST_F(WebadminUnderLighttpd, RequestTextCannotAddLinesToTheErrorLog) {
+    HttpResponse r = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                      "action=echo&show=echo&a..b=x%0Aforged%20entry&c%0D%0Aforged..again=1");
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string log = server_->error_log();
+    EXPECT_NE(log.find("Unable to set Query value: Query.a..b = x\\nforged entry"), std::string::npos) << log;
+    std::istringstream lines(log);
+    int forged = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("forged") == std::string::npos) continue;
+        ++forged;
+        EXPECT_NE(line.find("Unable to set Query value"), std::string::npos) << line;
+    }
+    EXPECT_EQ(forged, 2) << log;
 }
 
 TEST_F(WebadminUnderLighttpd, CookiesComeInAndGoOut) {

@@ -87,23 +87,23 @@ const std::map<std::string, std::vector<std::string>>& shared_properties() {
 // all tables share.
 class ModelView {
 public:
-    ModelView(const TableDef& table, SharedReads& reads) : reads_(reads), wanted_(table) {}
+    ModelView(const TableDef& table, SharedReads& reads) : reads_(reads), reader_(table.name), wanted_(table) {}
 
     // The service-set interfaces, in model order; nothing when the model
     // gave no list.
-    std::optional<std::vector<ModelRow>> interfaces() { return reads_.grid("interface"); }
+    std::optional<std::vector<ModelRow>> interfaces() { return reads_.grid("interface", reader_); }
 
     // Reads the other classes once the interface list is known.
     void load_related() {
-        if (!wanted_.bss.empty()) bss_ = by_name(reads_.grid("bss"));
-        if (!wanted_.radio.empty()) radio_ = by_name(reads_.grid("radio"));
+        if (!wanted_.bss.empty()) bss_ = by_name(reads_.grid("bss", reader_));
+        if (!wanted_.radio.empty()) radio_ = by_name(reads_.grid("radio", reader_));
         for (const auto& [cls, props] : wanted_.singletons) {
-            auto rows = reads_.grid(cls);
+            auto rows = reads_.grid(cls, reader_);
             for (const std::string& p : props) {
                 singleton_values_[cls + "\n" + p] = rows && !rows->empty() ? rows->front().find(p) : std::nullopt;
             }
         }
-        if (wanted_.rates) rate_groups_ = read_rate_groups(reads_);
+        if (wanted_.rates) rate_groups_ = read_rate_groups(reads_, reader_);
     }
 
     std::vector<std::string> texts(const ColumnDef& col, const ModelRow& iface, const std::string& ifname,
@@ -147,9 +147,10 @@ public:
     }
 
     // The "rate" values of every supported-rate group, in the model's order.
-    static std::map<std::string, std::vector<std::string>> read_rate_groups(SharedReads& reads) {
+    static std::map<std::string, std::vector<std::string>> read_rate_groups(SharedReads& reads,
+                                                                            const std::string& reader) {
         std::map<std::string, std::vector<std::string>> groups;
-        auto rows = reads.grid("supported-rate");
+        auto rows = reads.grid("supported-rate", reader);
         if (!rows) return groups;
         for (const ModelRow& r : *rows) {
             auto name = r.name();
@@ -161,6 +162,7 @@ public:
 
 private:
     SharedReads& reads_;
+    std::string reader_;
     TableReads wanted_;
     std::map<std::string, ModelRow> bss_, radio_;
     std::map<std::string, std::optional<std::string>> singleton_values_;
@@ -173,16 +175,18 @@ time_t never() { return 0; }
 
 SharedReads::SharedReads(Model& model, Clock clock) : model_(model), clock_(std::move(clock)) {}
 
-std::optional<std::vector<ModelRow>> SharedReads::grid(const std::string& class_name) {
+std::optional<std::vector<ModelRow>> SharedReads::grid(const std::string& class_name, const std::string& reader) {
     const time_t now = clock_();
     auto kept = kept_.find(class_name);
-    if (kept != kept_.end() && now >= kept->second.at && now - kept->second.at <= 1) return kept->second.rows;
+    if (kept != kept_.end() && now >= kept->second.at && now - kept->second.at <= 1 &&
+        kept->second.readers.insert(reader).second)
+        return kept->second.rows;
     const auto& all = shared_properties();
     auto props = all.find(class_name);
     std::optional<mibtable::Where> where;
     if (class_name == "interface") where = mibtable::Where{"type", "service-set"};
     auto rows = model_.grid(class_name, props == all.end() ? std::vector<std::string>{} : props->second, where, 1);
-    kept_[class_name] = Kept{rows, now};
+    kept_[class_name] = Kept{rows, now, {reader}};
     return rows;
 }
 
@@ -231,11 +235,11 @@ std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, Share
 
 std::optional<std::vector<Row>> load_rate_rows(Model& model) {
     SharedReads reads(model, never);
-    return load_rate_rows(reads);
+    return load_rate_rows(reads, "rates");
 }
 
-std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads) {
-    auto grid = reads.grid("supported-rate");
+std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads, const std::string& reader) {
+    auto grid = reads.grid("supported-rate", reader);
     if (!grid) return std::nullopt;
     // Groups are runs of one name in the model's order.
     struct Group {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,17 +22,20 @@ constexpr size_t max_rows = 128;
 
 // The grids the tables' loads read, shared by every table of the module: a
 // class is read once with the properties of all tables, and kept while the
-// clock moves on by at most a second (so a walk that loads table after
-// table reads each class once); a write through the module forgets them.
+// clock moves on by at most a second for the tables that have not loaded
+// from it yet (so a walk that loads table after table reads each class
+// once, while a table that loads again reads the model anew); a write
+// through the module forgets them.
 class SharedReads {
 public:
     using Clock = std::function<time_t()>;
     SharedReads(mibtable::Model& model, Clock clock);
 
     // The instances of the class ("interface": the service-set interfaces)
-    // with every property any table reads of it; nothing when the model
-    // answered none (kept as well: a walk asks a class once either way).
-    std::optional<std::vector<mibtable::ModelRow>> grid(const std::string& class_name);
+    // with every property any table reads of it, for the load of the table
+    // `reader`; nothing when the model answered none (kept as well: a walk
+    // asks a class once either way).
+    std::optional<std::vector<mibtable::ModelRow>> grid(const std::string& class_name, const std::string& reader);
     void forget();
     mibtable::Model& model() { return model_; }
 
@@ -39,6 +43,7 @@ private:
     struct Kept {
         std::optional<std::vector<mibtable::ModelRow>> rows;
         time_t at;
+        std::set<std::string> readers;
     };
     mibtable::Model& model_;
     Clock clock_;
@@ -53,7 +58,7 @@ std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, mibta
 // The rows of a supported-data-rates table: per supported-rate group named
 // like an interface (at most 10 groups), its first 8 rates as rows
 // (ifIndex, 1..8) with the rate in units of 500 kb/s, at least 2.
-std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads);
+std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads, const std::string& reader);
 std::optional<std::vector<Row>> load_rate_rows(mibtable::Model& model);
 
 // The text after the first '=' of the first line of the driver's

@@ -255,7 +255,7 @@ TEST_F(Dot11Test, LoadsOfAllTablesReadEachClassOnce) {
     auto load_all = [&reads] {
         std::vector<std::optional<std::vector<Row>>> out;
         for (const TableDef& def : tables()) {
-            out.push_back(def.rows == Rows::rates ? load_rate_rows(reads) : load_interface_rows(def, reads));
+            out.push_back(def.rows == Rows::rates ? load_rate_rows(reads, def.name) : load_interface_rows(def, reads));
         }
         return out;
     };
@@ -273,26 +273,36 @@ TEST_F(Dot11Test, LoadsOfAllTablesReadEachClassOnce) {
             EXPECT_EQ((*shared[t])[r].values, (*alone)[r].values) << def.name << " row " << r;
         }
     }
+    // Each table loading again reads the model anew (the walk after this
+    // one sees the model), and so does every table after a write, or once
+    // the clock moved on by two seconds.
     struct Step {
         const char* what;
         std::function<void()> before;
-        bool asks;
     } steps[] = {
-        {"the same second", [] {}, false},
-        {"a second later", [&now] { now += 1; }, false},
-        {"two seconds later", [&now] { now += 1; }, true},
-        {"after a write", [&reads] { reads.forget(); }, true},
-        {"a clock that went back", [&now] { now -= 50; }, true},
+        {"a second load of every table", [] {}},
+        {"after a write", [&reads] { reads.forget(); }},
+        {"two seconds later", [&now] { now += 2; }},
     };
     for (const Step& step : steps) {
         step.before();
         model.requests = 0;
         load_all();
-        EXPECT_EQ(model.requests > 0, step.asks) << step.what;
-        if (step.asks) {
-            EXPECT_LE(model.requests, 6) << step.what;
-        }
+        EXPECT_GT(model.requests, 0) << step.what;
+        EXPECT_LE(model.requests, 6) << step.what;
     }
+    // Tables that have not loaded yet share what the others read a second
+    // ago; two seconds ago is too old.
+    SharedReads fresh(model, [&now] { return now; });
+    model.requests = 0;
+    load_interface_rows(*find_table("dot11StationConfigTable"), fresh);
+    int first = model.requests;
+    now += 1;
+    load_interface_rows(*find_table("dot11PrivacyTable"), fresh);
+    EXPECT_EQ(model.requests, first);
+    now += 1;
+    load_interface_rows(*find_table("dot11OperationTable"), fresh);
+    EXPECT_GT(model.requests, first);
 }
 
 // Model texts and the values the columns answer for them.

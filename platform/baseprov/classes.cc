@@ -64,10 +64,12 @@ const std::vector<ClassRow>& class_table() {
             {"mac", RO | VOL},
             {"rx-bytes", RO | VOL}, {"tx-bytes", RO | VOL}, {"rx-packets", RO | VOL},
             {"tx-packets", RO | VOL}, {"rx-errors", RO | VOL}, {"tx-errors", RO | VOL},
+            {"rx-multicast", RO | VOL},
         }, {}, interface_default_name},
         {"bridge-port", PAVO_CLASS_GROUPED, true, {{"interface"}}, {}, bridge_port_default_name},
         {"vap", PAVO_CLASS_GROUPED, true, {
             {"radio"}, {"status", 0, up_down}, {"vlan-id", 0, number_or_empty}, {"description"}, {"ssid"},
+            {"profile"},
         }},
         {"static-ip-route", PAVO_CLASS_LIST, true, {
             {"destination", 0, ip_or_empty}, {"mask", 0, ip_or_empty}, {"gateway", 0, ip_or_empty},
