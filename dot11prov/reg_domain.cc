@@ -243,10 +243,22 @@ reg_domain_entry* hostapd_get_rd_entry(int mode, int channel) {
 
 int reg_domain_validate_country(const char* country, const char* path) {
     if (!country || std::strlen(country) != 2) return -1;
+    // The country's data was loaded from the file as it stands: it is there.
+    std::optional<LoadedFrom> now = path ? loaded_from_now(country, path) : std::nullopt;
+    if (now && loaded_from && *now == *loaded_from) return 0;
+    // The last answer for this country and the file as it stands.
+    static std::optional<LoadedFrom> asked;
+    static int answer = -1;
+    if (now && asked && *now == *asked) return answer;
     std::ifstream in;
     if (!open_file(path, &in)) return -1;
     std::string line;
-    return find_country(in, country, &line) ? 0 : -1;
+    int result = find_country(in, country, &line) ? 0 : -1;
+    if (now && loaded_from_now(country, path) == now) {
+        asked = now;
+        answer = result;
+    }
+    return result;
 }
 
 }  // extern "C"

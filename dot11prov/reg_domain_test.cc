@@ -109,7 +109,17 @@ TEST_F(RegDomain, LoadedDataIsReusedUntilTheFileOrCountryChanges) {
     EXPECT_EQ(channels(REG_MODE_11A), std::vector<int>{});
     ASSERT_EQ(load("us"), 0);
     EXPECT_EQ(channels(REG_MODE_11A), (std::vector<int>{52, 56, 60, 64}));
+    // Whether the file lists a country follows the file as well.
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), 0);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), -1);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), -1);
+    EXPECT_EQ(reg_domain_validate_country("de", "/etc/reg_domains.conf"), 0);
+    testsupport::write_file(file + ".new", testsupport::read_file(file) + "FR ETSI two\n");
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), 0);
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), 0);
     std::remove(file.c_str());
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), -1);
     EXPECT_EQ(load("us"), -1);
     EXPECT_EQ(regulatory_domain, -1);
 }
