@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/neo.h"
@@ -156,6 +157,22 @@ TEST(KxHdf, AppendsLandAtTheEndAfterEveryChangeOfTheList) {
     neo = hdf_set_value(single.get(), "then", "3");
     nerr_ignore(&neo);
     EXPECT_EQ(kxtest::hdf_text(single.get()), "again = 2\nthen = 3\n");
+
+    // ClearSilver's own removal and sorting keep its last child right too.
+    kx::HdfPtr cs = kx::new_hdf();
+    for (const char* name : {"m", "z", "a"}) {
+        neo = hdf_set_value(cs.get(), name, name);
+        nerr_ignore(&neo);
+    }
+    neo = hdf_remove_tree(cs.get(), "a");
+    nerr_ignore(&neo);
+    kxhdf_append_child(cs.get(), "b", "b");
+    neo = hdf_sort_obj(cs.get(), [](const void* x, const void* y) {
+        return std::strcmp(hdf_obj_name(*static_cast<HDF* const*>(x)), hdf_obj_name(*static_cast<HDF* const*>(y)));
+    });
+    nerr_ignore(&neo);
+    kxhdf_append_child(cs.get(), "c", "c");
+    EXPECT_EQ(kxtest::hdf_text(cs.get()), "b = b\nm = m\nz = z\nc = c\n");
 }
 
 TEST(KxHdf, CopiesKeepLinksAndRepeatedNames) {
