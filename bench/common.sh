@@ -114,18 +114,19 @@ bench_walk_report() {
   }'
 }
 
-# bench_start_system: the whole system as run.sh starts it, on free ports,
-# under $work/run; returns when it is ready, with $www (webadmin's
-# document root) and $root (the device root).
-bench_start_system() {
+# bench_run_system: the whole system as `make run` starts it, under
+# $work/run on free ports; returns once it is ready, with $www and $root.
+bench_run_system() {
   RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
     "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
   _run_pid=$!
   bench_started "$_run_pid"
   _n=0
   until grep -q "run: ready" "$work/run.out"; do
-    _n=$((_n + 1)); [ $_n -lt 300 ] || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
-    kill -0 "$_run_pid" 2>/dev/null || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
+    _n=$((_n + 1))
+    if [ $_n -ge 300 ] || ! kill -0 "$_run_pid" 2>/dev/null; then
+      echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1
+    fi
     sleep 0.1
   done
   www="$work/run/www"

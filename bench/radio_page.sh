@@ -12,7 +12,7 @@ set -eu
 runs="${2:-100}"
 bench_cgi_tools
 
-bench_start_system
+bench_run_system
 post() { printf 'action=radio&radio.wlan0.channel=%s' "$1"; }
 post 1 > "$work/post1"
 post 6 > "$work/post6"

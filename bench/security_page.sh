@@ -13,7 +13,7 @@ set -eu
 . "$(dirname "$0")/common.sh"
 runs="${2:-100}"
 bench_cgi_tools
-bench_start_system
+bench_run_system
 
 post() {
   printf 'action=security_settings&update_settings=1&security_mode=wpa-personal&wpa-allowed=on&wpa2-allowed=on&wpa-cipher-ccmp=on&wpa-personal-key=%s' "$1"

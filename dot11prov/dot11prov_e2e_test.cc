@@ -404,9 +404,10 @@ TEST_F(Dot11FullDisk, UnwrittenFileIsTheCommitsFailureAndTheNextCommitWritesIt) 
     result = write("<update><host><id>ap-one</id></host></update>");
     EXPECT_EQ(rc_of(result), 7) << result;
 
-    // Room again: an unrelated commit writes and reloads the radio left behind.
+    // Room again: a commit, even one that changes nothing, writes and
+    // reloads the radio left behind.
     unfill();
-    result = write("<update><host><id>ap-two</id></host></update>");
+    result = write("<update><host><id>ap-one</id></host></update>");
     EXPECT_EQ(rc_of(result), 0) << result;
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
     EXPECT_EQ(count("wlan0", "RELOAD"), reloads + 1);

@@ -47,5 +47,23 @@ void write_transaction_rollback(const WriteSavepoint& savepoint);
 const std::vector<std::string>& write_transaction();
 // Forgets the write transaction and the kept configuration text.
 void model_services_reset();
+
+// Reads a page's "device" data paths ahead in one model round trip: their
+// selects go as one document, and while the returned guard lives each of
+// those reads converts its part of the common result instead of asking the
+// model again. Selects whose parts could not be told apart in a common
+// result (one class read twice other than by distinct instance names) are
+// left to run alone, and so is everything when the common read fails, so
+// each read's answer and errors stay its own.
+class ReadAhead {
+public:
+    explicit ReadAhead(const std::vector<std::string>& data_paths);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+private:
+    bool owner_ = false;
+};
 }  // namespace kx
 #endif

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct Daemon {
     Registry registry;
     std::vector<pavo_provider*> providers;
     std::vector<pavo_config_check_fn> config_checks;   // pavo_config_add_check_fn
+    // "<class>\n<property>" of every property change function: a write of
+    // one of these matters to a commit even when the value stays.
+    std::set<std::string> watched_writes;
+    bool failures_pending = false;    // the last commit reported failures
     // Instances made by pavo_instance_new and not yet added to a set.
     std::vector<std::unique_ptr<pavo_instance>> loose_instances;
     pavo_plugin* loading = nullptr;   // the plug-in whose init runs

@@ -250,6 +250,7 @@ int pavo_committer_set_property_change_fn(pavo_committer_t* c, const char* class
     if (!fn || !text(class_name) || !text(property)) return 1;
     pavo_committer::Entry e{pavo_committer::Kind::property, class_name, property};
     e.property_fn = fn;
+    daemon().watched_writes.insert(std::string(class_name) + '\n' + property);
     return add_entry(c, std::move(e));
 }
 
