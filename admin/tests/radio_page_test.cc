@@ -68,11 +68,11 @@ TEST_F(RadioPage, ModeChangeWithoutRateInputsWritesTheModesDefaultRates) {
 // document; a channel change adds the handler's reads, one commit and one
 // save.
 TEST_F(RadioPage, ThePageReadsTheModelInOneRequest) {
-    model_.tap().clear();
+    tap_->clear();
     admintest::Response r = admintest::get("action=radio");
     ASSERT_FALSE(r.failed) << r.error;
     EXPECT_EQ(admintest::page_errors(r.text), "");
-    std::vector<std::string> requests = model_.tap().requests();
+    std::vector<std::string> requests = tap_->requests();
     ASSERT_EQ(requests.size(), 1u);
     for (const char* select : {"<radio properties=\"all\">", "<basic-rate properties=\"all\">",
                                "<supported-rate properties=\"all\">", "<dot11 properties=\"all\">",
@@ -82,7 +82,7 @@ TEST_F(RadioPage, ThePageReadsTheModelInOneRequest) {
 
     post({{"action", "radio"}, {"radio.wlan0.channel", "11"}});
     std::vector<std::string> reads;
-    for (const std::string& request : model_.tap().requests()) {
+    for (const std::string& request : tap_->requests()) {
         if (request.find("<select>") != std::string::npos) reads.push_back(request);
     }
     EXPECT_EQ(committed_.size(), 1u);
