@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "admin/access.h"
 #include "admin/ap.h"
 #include "admin/compat/compat_macros.h"
+#include "admin/passwords.h"
 #include "admin/radio.h"
+#include "admin/security.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -26,7 +29,9 @@ const std::vector<NamedHandler>& application_handlers() {
     static const std::vector<NamedHandler> handlers = {
         {"set_locale", set_locale_handler},
         {"set_look", set_look_handler},
+        {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
+        {"security_settings", security_settings_handler},
         {"radio_interface_update", radio_interface_update_handler},
     };
     return handlers;
@@ -34,7 +39,23 @@ const std::vector<NamedHandler>& application_handlers() {
 
 // Handlers that start-up registers by name after the application's pages.
 const std::vector<NamedHandler>& setup_handlers() {
-    static const std::vector<NamedHandler> handlers = {};
+    static const std::vector<NamedHandler> handlers = {
+        {"mac_filtering", mac_filtering_handler},
+        {"managed_ap", managed_ap_handler},
+        {"dot1x_supplicant", dot1x_supplicant_handler},
+        {"acl_mac", _acl_mac_handler},
+        {"mac_del", _mac_del_handler},
+        {"allow_list", _allow_list_handler},
+        {"remote_status", remote_status_handler},
+        {"acl_status", acl_status_handler},
+        {"acl_control1", _acl_control1_handler},
+        {"acl_control", _acl_control_handler},
+        {"changepassword", _password_handler},
+        {"status_msg", _status_msg},
+        {"profile_number", _profile_number},
+        {"myradiohandler", _my_radio_handler},
+        {"print_time", _print_time},
+    };
     return handlers;
 }
 

@@ -39,21 +39,6 @@ constexpr const char* kBadMode = "bad mode";
 
 HDF* first_child(HDF* node) { return node ? hdf_obj_child(node) : nullptr; }
 
-// Replaces the rates of the first radio named under a rate input object
-// ("basic-rate", "supported-rate") with the values of its children.
-kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class) {
-    HDF* radio = first_child(object);
-    if (!radio) return nullptr;
-    const char* name = hdf_obj_name(radio);
-    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.%s[%s]", nullptr, rate_class, name)) return err;
-    for (HDF* rate = hdf_obj_child(radio); rate; rate = hdf_obj_next(rate)) {
-        const char* value = hdf_obj_value(rate);
-        if (!value) continue;
-        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", value, rate_class, name)) return err;
-    }
-    return nullptr;
-}
-
 bool is_known_label(const char* label) {
     for (const ModeLabel& m : kModeLabels) {
         if (std::strcmp(m.label, label) == 0) return true;
@@ -146,6 +131,25 @@ kx_err* insert_rates(handler_context* context, const char* rate_class, const cha
 
 }  // namespace
 
+namespace admin {
+
+// Replaces the rates of the first radio named under a rate input object
+// ("basic-rate", "supported-rate") with the values of its children.
+kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class) {
+    HDF* radio = first_child(object);
+    if (!radio) return nullptr;
+    const char* name = hdf_obj_name(radio);
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.%s[%s]", nullptr, rate_class, name)) return err;
+    for (HDF* rate = hdf_obj_child(radio); rate; rate = hdf_obj_next(rate)) {
+        const char* value = hdf_obj_value(rate);
+        if (!value) continue;
+        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", value, rate_class, name)) return err;
+    }
+    return nullptr;
+}
+
+}  // namespace admin
+
 extern "C" {
 
 kx_err* radio_handler(handler_context* context) {
@@ -157,8 +161,8 @@ kx_err* radio_handler(handler_context* context) {
     if (kx_err* err = ui_get_input_object(context, "supported-rate", &supported)) return err;
     if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
 
-    if (kx_err* err = replace_posted_rates(context, basic, "basic-rate")) return err;
-    if (kx_err* err = replace_posted_rates(context, supported, "supported-rate")) return err;
+    if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
+    if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
     const bool rate_inputs = basic || supported;
     for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
         const char* name = hdf_obj_name(r);

@@ -31,4 +31,10 @@ const char* _radio_mode_of_label(const char* label);
 
 #ifdef __cplusplus
 }
+
+namespace admin {
+// Replaces the rates of the first radio named under a rate input object
+// ("basic-rate", "supported-rate") with the values of its children.
+kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class);
+}  // namespace admin
 #endif

@@ -1,6 +1,5 @@
 #include "admin/vlan.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,12 +30,7 @@ std::string vlan_name(const char* id) { return std::string("vlan") + id; }
 extern "C" {
 
 kx_err* vlan_is_valid_id(const char* text, int* valid) {
-    *valid = 0;
-    if (!text || !*text) return nullptr;
-    char* end = nullptr;
-    errno = 0;
-    std::strtol(text, &end, 10);
-    *valid = end != text && *end == '\0' && errno != ERANGE ? 1 : 0;
+    *valid = vlan_id_in_range(text) ? 1 : 0;
     return nullptr;
 }
 

@@ -12,8 +12,8 @@
 extern "C" {
 #endif
 
-// *valid = 1 for a whole base-10 integer within a long (leading blanks and
-// a sign accepted). Never fails.
+// *valid = 1 for a VLAN id: decimal 1 to 4094 without a leading zero, the
+// one rule of every VLAN id. Never fails.
 kx_err* vlan_is_valid_id(const char* text, int* valid);
 kx_err* vlan_is_valid_id_error(const char* text);
 // A copy of the name of the role's VLAN interface (the caller frees it), or

@@ -88,7 +88,7 @@ start_lighttpd() {
     [ -z "$value" ] || cgi_env="$cgi_env, \"$name\" => \"$value\""
   done
   cat > "$conf" <<CONF
-server.modules = ( "mod_access", "mod_setenv", "mod_cgi" )
+server.modules = ( "mod_access", "mod_auth", "mod_authn_file", "mod_setenv", "mod_cgi" )
 server.document-root = "$www"
 server.bind = "127.0.0.1"
 server.port = $http_port
@@ -100,6 +100,15 @@ mimetype.assign = ( ".html" => "text/html", ".css" => "text/css", ".js" => "text
 url.access-deny = ( ".hdf", ".cs", ".so" )
 cgi.assign = ( "/webadmin" => "" )
 setenv.add-environment = ( $cgi_env )
+# Every page asks for the administrator password: user "admin" against the
+# hash the device model keeps, which the daemon writes to this file. The
+# style sheet is no secret (a page written just after a password change
+# still gets it).
+auth.backend = "htpasswd"
+auth.backend.htpasswd.userfile = "$root/etc/webadmin/htpasswd"
+\$HTTP["url"] !~ "^/(style\\.css|favicon\\.ico)\$" {
+  auth.require = ( "/" => ( "method" => "basic", "realm" => "Access point", "require" => "user=admin" ) )
+}
 CONF
   # shellcheck disable=SC2086
   env $foreign_env /usr/sbin/lighttpd -D -f "$conf" &
@@ -118,6 +127,7 @@ start_lighttpd
 start_snmpd "$build" "$state" "$root" "$snmp_port" "$foreign_env"
 started snmpd "$SNMPD_PID"
 log "webadmin:     http://127.0.0.1:$http_port/ (radio page: http://127.0.0.1:$http_port/webadmin?action=radio)"
+log "              user admin, the administrator password (factory default: velkiton)"
 log "device root:  $root"
 log "web server log: $state/lighttpd/error.log"
 log "hostapd stand-in: commands in $root/var/log/hostapd.commands, files $root/tmp/hostapd.conf.*, scenario $root/etc/hostapd.scenario"

@@ -27,7 +27,7 @@ std::string lighttpd_config(const LighttpdOptions& options, int port, const std:
     env.insert(env.end(), options.cgi_env.begin(), options.cgi_env.end());
 
     std::string c;
-    c += "server.modules = ( \"mod_access\", \"mod_setenv\", \"mod_cgi\" )\n";
+    c += "server.modules = ( \"mod_access\", \"mod_auth\", \"mod_authn_file\", \"mod_setenv\", \"mod_cgi\" )\n";
     c += "server.document-root = " + quoted(options.document_root) + "\n";
     c += "server.bind = \"127.0.0.1\"\n";
     c += "server.port = " + std::to_string(port) + "\n";
@@ -49,6 +49,13 @@ std::string lighttpd_config(const LighttpdOptions& options, int port, const std:
         c += (i ? ", " : "") + quoted(env[i].substr(0, eq)) + " => " + quoted(env[i].substr(eq + 1));
     }
     c += " )\n";
+    if (!options.password_file.empty()) {
+        c += "auth.backend = \"htpasswd\"\n";
+        c += "auth.backend.htpasswd.userfile = " + quoted(options.password_file) + "\n";
+        c += "$HTTP[\"url\"] !~ \"^/(style\\.css|favicon\\.ico)$\" {\n";
+        c += "  auth.require = ( \"/\" => ( \"method\" => \"basic\", \"realm\" => \"Access point\", "
+             "\"require\" => \"user=admin\" ) )\n}\n";
+    }
     return c;
 }
 

@@ -15,6 +15,9 @@ struct LighttpdOptions {
     std::string device_root;                // DEVICE_ROOT for the CGI program
     std::vector<std::string> cgi_programs{"webadmin"};   // file names run as CGI
     std::vector<std::string> cgi_env;       // extra "NAME=value" for the CGI program
+    // When set, every request needs HTTP basic authentication as "admin"
+    // against this password file, as `make run` asks.
+    std::string password_file;
 };
 
 class Lighttpd {

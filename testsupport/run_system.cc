@@ -25,6 +25,20 @@ int RunSystem::snmp(const std::string& tool, const std::vector<std::string>& oid
     return run(argv, out, options);
 }
 
+std::map<std::string, std::string> RunSystem::auth_headers() const {
+    return {{"Authorization", "Basic " + base64("admin:" + password_)}};
+}
+
+HttpResponse RunSystem::get(const std::string& target) const {
+    return http_request(http_port_, "GET", target, auth_headers());
+}
+
+HttpResponse RunSystem::post(const std::string& target, const std::string& form) const {
+    auto headers = auth_headers();
+    headers["Content-Type"] = "application/x-www-form-urlencoded";
+    return http_request(http_port_, "POST", target, headers, form);
+}
+
 void RunSystem::start() {
     std::string foreign;
     for (const std::string& e : foreign_sanitizer_env()) foreign += (foreign.empty() ? "" : " ") + e;

@@ -5,6 +5,7 @@
 // the state, as a second `make run` does.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,13 @@ public:
     std::string root() const { return state_.path() + "/root"; }
     std::string output() const;
 
-    HttpResponse get(const std::string& target) const { return http_request(http_port_, "GET", target); }
+    // Requests as the administrator ("admin" and the password, the factory
+    // default's until set_password), as a browser that logged in sends them.
+    HttpResponse get(const std::string& target) const;
+    HttpResponse post(const std::string& target, const std::string& form) const;
+    void set_password(const std::string& password) { password_ = password; }
+    const std::string& password() const { return password_; }
+    std::map<std::string, std::string> auth_headers() const;
     // One net-snmp tool ("snmpget", "snmpwalk") with community "public" and
     // numeric OIDs; the exit status, output into *out.
     int snmp(const std::string& tool, const std::vector<std::string>& oids, std::string* out) const;
@@ -41,6 +48,7 @@ private:
     TempDir state_;
     int http_port_ = 0;
     int snmp_port_ = 0;
+    std::string password_ = "velkiton";
     Process script_;
 };
 

@@ -128,5 +128,7 @@ HttpResponse http11_request(int port, const std::string& method, const std::stri
 // application/x-www-form-urlencoded body or query string from pairs, in order.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
 std::string url_encode(const std::string& text);
+// Base64 of a text (for an HTTP basic authentication header).
+std::string base64(const std::string& text);
 
 }  // namespace testsupport

@@ -268,6 +268,11 @@ std::string WebDriver::find(const std::string& css, std::chrono::milliseconds wa
 
 void WebDriver::click(const std::string& element) { command("POST", "/element/" + element + "/click"); }
 
+void WebDriver::type(const std::string& element, const std::string& text) {
+    command("POST", "/element/" + element + "/clear", "{}");
+    command("POST", "/element/" + element + "/value", "{\"text\": " + json_string(text) + "}");
+}
+
 std::string WebDriver::text(const std::string& element) { return command("GET", "/element/" + element + "/text").string; }
 
 std::string WebDriver::property(const std::string& element, const std::string& name) {

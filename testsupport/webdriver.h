@@ -44,6 +44,8 @@ public:
     std::string find(const std::string& css, std::chrono::milliseconds wait = std::chrono::seconds(10));
     bool exists(const std::string& css);
     void click(const std::string& element);
+    // Empties a text field and types the text into it.
+    void type(const std::string& element, const std::string& text);
     std::string text(const std::string& element);
     // A DOM property ("value", "checked") as text.
     std::string property(const std::string& element, const std::string& name);

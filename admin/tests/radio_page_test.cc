@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "admin/radio.h"
-#include "admin/tests/app_fixture.h"
-#include "admin/tests/qerl_tap.h"
+#include "admin/tests/model_page.h"
 #include "framework/controller.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/testsupport.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-using Form = std::vector<std::pair<std::string, std::string>>;
+using admintest::Form;
 
 std::string update(const std::string& radio, const std::string& property, const std::string& value) {
     return "<update><radio name=\"" + radio + "\"><" + property + ">" + value + "</" + property + "></radio></update>";
@@ -41,74 +40,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-class RadioPage : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(model_.start()); }
-    void TearDown() override {
-        if (HasFailure()) std::cerr << model_.daemon().log();
-        model_.stop();
-    }
-
-    // Posts the form and returns the page; what was committed is in committed_.
-    std::string post(const Form& form) {
-        model_.tap().clear();
-        admintest::Response r = admintest::post(form);
-        EXPECT_FALSE(r.failed) << r.error;
-        committed_.clear();
-        saves_ = 0;
-        for (const std::string& request : model_.tap().requests()) {
-            const std::string open = "<write-transaction>";
-            size_t start = request.find(open);
-            if (start != std::string::npos) {
-                start += open.size();
-                committed_.push_back(request.substr(start, request.rfind("</write-transaction>") - start));
-            }
-            if (request.find("<startup>running</startup>") != std::string::npos) ++saves_;
-        }
-        return r.text;
-    }
-    static std::string joined(const std::vector<std::string>& statements) {
-        std::string out;
-        for (const std::string& s : statements) out += s;
-        return out;
-    }
-    // One commit of exactly these statements, then one save.
-    void expect_committed(const std::vector<std::string>& statements) {
-        ASSERT_EQ(committed_.size(), 1u);
-        EXPECT_EQ(committed_[0], joined(statements));
-        EXPECT_EQ(saves_, 1);
-    }
-
-    static std::string select(const std::string& element) {
-        return testsupport::qerl("<select>" + element + "</select>");
-    }
-    static std::string property(const std::string& cls, const std::string& name, const std::string& prop) {
-        std::string result = select("<" + cls + " name=\"" + name + "\"><" + prop + "/></" + cls + ">");
-        std::smatch m;
-        if (!std::regex_search(result, m, std::regex("<" + prop + ">([^<]*)</" + prop + ">"))) return "(none)";
-        return m[1];
-    }
-    static std::vector<std::string> rates(const std::string& rate_class, const std::string& radio) {
-        std::string result = select("<" + rate_class + " name=\"" + radio + "\"/>");
-        std::vector<std::string> out;
-        std::regex rate("<rate>([^<]*)</rate>");
-        for (auto it = std::sregex_iterator(result.begin(), result.end(), rate); it != std::sregex_iterator(); ++it) {
-            out.push_back((*it)[1]);
-        }
-        return out;
-    }
-    std::string hostapd_file(const std::string& radio) const {
-        return testsupport::read_file(model_.root() + "/tmp/hostapd.conf." + radio);
-    }
-    static bool has_line(const std::string& text, const std::string& line) {
-        return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-    }
-
-    admintest::AppFiles files_;
-    admintest::WirelessModel model_;
-    std::vector<std::string> committed_;
-    int saves_ = 0;
-};
+class RadioPage : public admintest::ModelPage {};
 
 // The factory default: wlan0 is an 802.11g radio with rates of its own.
 TEST_F(RadioPage, ModeChangeWithoutRateInputsWritesTheModesDefaultRates) {

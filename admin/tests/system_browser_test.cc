@@ -30,6 +30,11 @@ protected:
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(system_.http_port()); }
+    // The first page, logged in as the administrator; the browser keeps the
+    // credentials for the pages that follow.
+    std::string login_url(const std::string& password = "velkiton") const {
+        return "http://admin:" + password + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/";
+    }
     std::string hostapd_file() const { return testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0"); }
 
     testsupport::RunSystem system_;
@@ -42,7 +47,7 @@ TEST_F(SystemInBrowser, ChannelChangedOnTheRadioPageReachesHostapdAndTheMib) {
     for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
     {
         testsupport::WebDriver browser;
-        browser.open(base() + "/");
+        browser.open(login_url());
         browser.click(browser.find("nav a[href='webadmin?action=radio']"));
         std::string select = browser.find("#wlan0-channel");
         EXPECT_EQ(browser.property(select, "value"), "Auto");   // the factory default lets the radio choose
@@ -81,6 +86,131 @@ TEST_F(SystemInBrowser, ChannelChangedOnTheRadioPageReachesHostapdAndTheMib) {
     ASSERT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("<option value=\"" + channel + "\" selected>"), std::string::npos) << page.body;
     EXPECT_NE(hostapd_file().find("\nchannel=" + channel + "\n"), std::string::npos);
+}
+
+// The web server asks for the administrator password: none or a wrong one
+// is answered 401 and runs nothing; the password page changes it, and from
+// then on only the new one opens the pages.
+TEST_F(SystemInBrowser, PasswordPageChangesThePasswordTheWebServerAsks) {
+    const std::string password_file = system_.root() + "/etc/webadmin/htpasswd";
+    const std::string before = testsupport::read_file(password_file);
+    const std::string change = "action=changepassword&currentpassword=velkiton&adminpassword=n3wpass&adminpasswordconfirm=n3wpass";
+    EXPECT_EQ(testsupport::http_request(system_.http_port(), "GET", "/").status, 401);
+    EXPECT_EQ(testsupport::http_request(system_.http_port(), "GET", "/webadmin?action=radio").status, 401);
+    for (const char* wrong : {"wrong", "velkiton ", ""}) {
+        testsupport::HttpResponse r = testsupport::http_request(
+            system_.http_port(), "POST", "/webadmin",
+            {{"Authorization", "Basic " + testsupport::base64(std::string("admin:") + wrong)},
+             {"Content-Type", "application/x-www-form-urlencoded"}},
+            change);
+        EXPECT_EQ(r.status, 401) << wrong;
+        EXPECT_EQ(r.body.find("changes have been updated"), std::string::npos);
+    }
+    EXPECT_EQ(testsupport::read_file(password_file), before);
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 200);
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=changepassword']"));
+        EXPECT_TRUE(browser.exists("p.warning")) << browser.source();   // still the factory password
+        browser.type(browser.find("#currentpassword"), "velkiton");
+        browser.type(browser.find("#adminpassword"), "n3wpass");
+        browser.type(browser.find("#adminpasswordconfirm"), "n3wpass");
+        browser.click(browser.find("form.password button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("p.message"); })) << browser.source();
+        EXPECT_EQ(browser.text(browser.find("p.message")), "The changes have been updated.");
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_FALSE(browser.exists("p.warning"));
+        browser.screenshot(testsupport::artifacts_dir() + "/password_page.png");
+    }
+    EXPECT_NE(testsupport::read_file(password_file), before);
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 401);
+    system_.set_password("n3wpass");
+    EXPECT_EQ(system_.get("/webadmin?action=changepassword").status, 200);
+}
+
+// The security page: WPA personal chosen, its settings shown, a key typed
+// and applied; hostapd's files carry it after a RELOAD, and the page shows
+// the mode without the key.
+TEST_F(SystemInBrowser, SecurityPageSetsWpaPersonal) {
+    size_t reloads_before = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=security_settings']"));
+        EXPECT_EQ(browser.text(browser.find("#current-mode")), "plain-text");
+        browser.click(browser.find("#security_mode option[value='wpa-personal']"));
+        browser.click(browser.find("#change_mode_view"));
+        browser.type(browser.find("#wpa-personal-key"), "browser-key-77");
+        std::string tkip = browser.find("#wpa-cipher-tkip");
+        if (browser.property(tkip, "checked") == "true") browser.click(tkip);
+        browser.click(browser.find("#update_settings"));
+        ASSERT_TRUE(testsupport::wait_until([&] {
+            return browser.exists("#current-mode") && browser.text(browser.find("#current-mode")) == "wpa-personal";
+        })) << browser.source();
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_EQ(browser.property(browser.find("#wpa-personal-key"), "value"), "@unchanged@");
+        EXPECT_EQ(browser.property(browser.find("#wpa-cipher-tkip"), "checked"), "false");
+        EXPECT_EQ(browser.source().find("browser-key-77"), std::string::npos);
+        browser.screenshot(testsupport::artifacts_dir() + "/security_page.png");
+    }
+    for (const char* radio : {"wlan0", "wlan1"}) {
+        std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf." + radio);
+        EXPECT_NE(file.find("\nwpa_psk_ascii=browser-key-77\n"), std::string::npos) << file;
+    }
+    size_t reloads = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads += c == "RELOAD";
+    EXPECT_GT(reloads, reloads_before);
+}
+
+// The access-list page: a MAC added to wlan0's accept list and the list
+// put to use; hostapd's file names the list's file, which holds the MAC.
+TEST_F(SystemInBrowser, AccessListPageAddsAStation) {
+    {
+        testsupport::WebDriver browser;
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=acl_status']"));
+        browser.type(browser.find("#wlan0-new-mac"), "00:11:22:aa:bb:cc");
+        browser.click(browser.find("#acl-wlan0 form.list button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#acl-wlan0 input.mac[value='00:11:22:aa:bb:cc']"); }))
+            << browser.source();
+        browser.click(browser.find("#wlan0-acl-status option[value='accept-list']"));
+        browser.click(browser.find("#wlan0-acl-auth option[value='local']"));
+        browser.click(browser.find("#acl-wlan0 form.control button[type='submit']"));
+        ASSERT_TRUE(testsupport::wait_until([&] {
+            return browser.exists("p.message") && browser.property(browser.find("#wlan0-acl-status"), "value") == "accept-list";
+        })) << browser.source();
+        EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+        EXPECT_EQ(browser.property(browser.find("#wlan1-acl-status"), "value"), "deny-list");
+        browser.screenshot(testsupport::artifacts_dir() + "/access_page.png");
+    }
+    std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0");
+    EXPECT_NE(file.find("\nmacaddr_acl=1\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("\naccept_mac_file="), std::string::npos) << file;
+    std::string list = testsupport::read_file(system_.root() + "/tmp/mac_acl.acceptList0");
+    EXPECT_NE(list.find("00:11:22:aa:bb:cc"), std::string::npos) << list;
+}
+
+// The management page: the switch addresses and the supplicant's user.
+TEST_F(SystemInBrowser, ManagementPageSetsTheSwitchAddresses) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=managed_ap']"));
+    browser.type(browser.find("#switch-address-2"), "10.20.30.40");
+    browser.click(browser.find("form.managed-ap button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#switch-address-2") && browser.property(browser.find("#switch-address-2"), "value") == "10.20.30.40";
+    })) << browser.source();
+    browser.type(browser.find("#supplicant-user"), "<b>ap</b>");
+    browser.click(browser.find("form.supplicant button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#supplicant-user") && browser.property(browser.find("#supplicant-user"), "value") == "<b>ap</b>";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<switch-address-2>10.20.30.40</switch-address-2>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<user>&lt;b&gt;ap&lt;/b&gt;</user>"), std::string::npos);
 }
 
 }  // namespace

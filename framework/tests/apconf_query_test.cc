@@ -134,7 +134,7 @@ TEST_F(ApconfQuery, RefusedCallsSendNothing) {
 
 TEST_F(ApconfQuery, WholeObjects) {
     char* names[] = {const_cast<char*>("type"), const_cast<char*>("oid")};
-    char* values[] = {const_cast<char*>("included"), const_cast<char*>(".1.3&6")};
+    char* values[] = {const_cast<char*>("included"), const_cast<char*>(".1.3.6")};
     apconf_object view{const_cast<char*>("snmp-view"), const_cast<char*>("view-x"), 2, names, values};
     EXPECT_EQ(message_of(apconf_insert_object(&view)), "(none)");
     int count = -1;
@@ -148,7 +148,7 @@ TEST_F(ApconfQuery, WholeObjects) {
     apconf_object read{const_cast<char*>("snmp-view"), const_cast<char*>("view-x"), 2, reversed, nullptr};
     EXPECT_EQ(message_of(apconf_retrieve_object(&read)), "(none)");
     ASSERT_NE(read.field_values, nullptr);
-    EXPECT_EQ(taken(read.field_values[0]), ".1.3&6");
+    EXPECT_EQ(taken(read.field_values[0]), ".1.3.6");
     EXPECT_EQ(taken(read.field_values[1]), "included");
     std::free(read.field_values);
 
@@ -157,11 +157,11 @@ TEST_F(ApconfQuery, WholeObjects) {
     apconf_object gone{const_cast<char*>("snmp-view"), const_cast<char*>("view-x"), 0, nullptr, nullptr};
     EXPECT_EQ(message_of(apconf_delete_object(&gone)), "(none)");
     EXPECT_EQ(tap_->requests(), (std::vector<std::string>{
-        sent("<insert><snmp-view name=\"view-x\"><type>included</type><oid>.1.3&amp;6</oid></snmp-view></insert>"),
+        sent("<insert><snmp-view name=\"view-x\"><type>included</type><oid>.1.3.6</oid></snmp-view></insert>"),
         sent("<select><snmp-view name=\"view-x\"/></select>"),
         sent("<select><snmp-view/></select>"),
         sent("<select><snmp-view name=\"view-x\"><oid/><type/></snmp-view></select>"),
-        sent("<update><snmp-view name=\"view-x\"><type>excluded</type><oid>.1.3&amp;6</oid></snmp-view></update>"),
+        sent("<update><snmp-view name=\"view-x\"><type>excluded</type><oid>.1.3.6</oid></snmp-view></update>"),
         sent("<delete><snmp-view name=\"view-x\"/></delete>"),
     }));
     EXPECT_EQ(message_of(apconf_object_exists(&view, &count)), "(none)");

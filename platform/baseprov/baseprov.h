@@ -41,6 +41,15 @@ const std::vector<ClassRow>& class_table();
 // the password differs from the factory default in password-initialized.
 int write_password(pavo_instance_t* system, const char* property, const char* value);
 
+// system.password: the rule for administrator passwords.
+int password_allowed(const char* value);
+
+// The web server's password file (user name, ":", the stored hash), under
+// the device root; rewritten after a commit whenever the hash changed.
+inline constexpr const char* kWebPasswordFile = "/etc/webadmin/htpasswd";
+inline constexpr const char* kWebUser = "admin";
+int setup_web_password();
+
 // interface: a VLAN interface inserted without a name is "vlan<vlan-id>".
 const char* interface_default_name(pavo_instances_t* configuration, pavo_instance_t* instance);
 // bridge-port: a port inserted without a bridge joins the bridge of its

@@ -1,9 +1,15 @@
 #include "platform/baseprov/baseprov.h"
 
 #include <crypt.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "device/device.h"
 
 namespace baseprov {
 
@@ -18,7 +24,53 @@ std::string hash(const char* phrase, const char* setting) {
     return (h && *h != '*') ? std::string(h) : std::string();
 }
 
+// Writes text to path through a temporary file of mode 0600 in the same
+// directory and a rename, so a reader sees the old file or the new one.
+bool write_atomically(const std::string& path, const std::string& text) {
+    std::string dir = path.substr(0, path.rfind('/'));
+    mkdir(dir.c_str(), 0755);
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+// After every commit: the web server's password file holds the user
+// "admin" with the stored hash (the factory default's until the first
+// change).
+void web_password_commit(pavo_commit_info_t* info, void*) {
+    static std::string written;
+    pavo_instance_t* system = pavo_instances_get_singleton(pavo_commit_info_get_after(info), "system");
+    const char* hash = system ? pavo_instance_get_value(system, "encrypted-password") : nullptr;
+    // Without a hash nobody can log in: the file holds no user.
+    std::string text = hash && *hash ? std::string(kWebUser) + ":" + hash + "\n" : std::string();
+    const std::string path = device::path(kWebPasswordFile);
+    if (text == written && access(path.c_str(), F_OK) == 0) return;
+    if (write_atomically(path, text)) {
+        written = text;
+    } else {
+        pavo_debug_eprintf("baseprov: cannot write %s\n", path.c_str());
+    }
+}
+
 }  // namespace
+
+// The rule of the web pages: not empty, and none of blank, double quote,
+// dollar, less-than, greater-than, single quote, ampersand and asterisk.
+int password_allowed(const char* value) {
+    return value && *value && !std::strpbrk(value, " \"$<>'&*");
+}
+
+int setup_web_password() {
+    pavo_provider_t* provider = pavo_provider_new("web-password");
+    return !provider || pavo_provider_set_commit_fn(provider, web_password_commit, nullptr) != 0 ||
+           pavo_providers_add(provider) != 0;
+}
 
 int write_password(pavo_instance_t* system, const char* /*property*/, const char* value) {
     char* salt = crypt_gensalt_ra("$6$", 0, nullptr, 0);
