@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "admin/admin_cgi.h"
+#include "admin/passwords.h"
 #include "admin/radio.h"
+#include "admin/security.h"
 #include "admin/settings.h"
 #include "admin/tests/app_fixture.h"
 #include "framework/handlers.h"
@@ -78,12 +80,14 @@ TEST_F(Startup, TheApplicationsHandlersAreRegisteredByName) {
     const std::vector<std::pair<const char*, action_handler_fn>> registered = {
         {"set_locale", set_locale_handler},
         {"set_look", set_look_handler},
+        {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
+        {"security_settings", security_settings_handler},
         {"radio_interface_update", radio_interface_update_handler},
     };
     for (const auto& [name, handler] : registered) EXPECT_EQ(_handler_lookup(name), handler) << name;
     // Pages that do not exist yet register nothing.
-    for (const char* name : {"security_settings", "wds", "apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
+    for (const char* name : {"wds", "apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
 }
 
 // Feature files add to the page's Features; of two files that set one key,

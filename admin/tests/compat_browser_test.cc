@@ -38,7 +38,7 @@ TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelAsText) {
               std::string::npos);
 
     testsupport::WebDriver browser;
-    browser.open("http://127.0.0.1:" + std::to_string(system_.http_port()) + "/");
+    browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
     browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
     browser.find("#field-accessPointName");
     EXPECT_EQ(browser.text(browser.find("#field-r1Mode")), "IEEE 802.11g");
