@@ -181,7 +181,7 @@ kx_err* _ntp_handler(handler_context* context) {
     // Only a posted form of the page changes the time settings; showing
     // the page changes nothing.
     const char* zone = ui_get_input_value(context, "time_zone");
-    bool acts = zone || present(context, "useCustomNtpServer") || present(context, "ntp_save");
+    bool acts = zone || present(context, "useCustomNtpServer");
     if (acts) {
         if (kx_err* err = ui_require_write_request(context)) return err;
     }
