@@ -45,6 +45,16 @@ std::string current_country(handler_context* context) {
     return country;
 }
 
+// Whether the second radio keeps a fixed channel of the 5 GHz band.
+bool fixed_5ghz_channel(handler_context* context) {
+    char* value = nullptr;
+    kx_err* err = ui_get_data_value(context, "device.radio[wlan1].static-channel", &value);
+    bool five = !err && value && std::atoi(value) >= 36;
+    kx_err_free(err);
+    std::free(value);
+    return five;
+}
+
 kx_err* change_country(handler_context* context, const std::string& country, bool radio2_up) {
     if (!admin::country_known(country)) return KX_RAISE(kUnit, "Unknown country code: %s", country.c_str());
     console_write("Found new_country_code\n");
@@ -54,6 +64,13 @@ kx_err* change_country(handler_context* context, const std::string& country, boo
         if (kx_err* err = radio_set_default_rates(context, "wlan1", "a")) return err;
         if (kx_err* err = ui_execute_path_value(context, "update.device.radio[wlan1].channel-policy", "best")) return err;
         console_write("radio wlan1 status down\n");
+    }
+    // A country without 5 GHz use allows no 5 GHz channel, and the model
+    // refuses a fixed one it does not allow: the second radio's fixed
+    // channel (unused while it picks its own) becomes channel 1, which
+    // every country has.
+    if (admin::country_without_second_radio(country) && fixed_5ghz_channel(context)) {
+        if (kx_err* err = ui_execute_path_value(context, "update.device.radio[wlan1].static-channel", "1")) return err;
     }
     if (kx_err* err = ui_execute_path_value(context, "update.device.system.country", country.c_str())) return err;
     if (admin::country_without_second_radio(country) || !radio2_up) return nullptr;

@@ -21,16 +21,6 @@ constexpr const char* kLogFile = "/tmp/logs.txt";
 constexpr const char* kExportFile = "/tmp/rogueap_knownlist_export.txt";
 constexpr const char* kImportPrefix = "/tmp/rogueap_knownlist_import";
 
-// The zones the time page offers, in the order it shows them.
-const std::vector<std::string>& time_zones() {
-    static const std::vector<std::string> zones = {
-        "UTC",           "Europe/London",     "Europe/Berlin",    "Europe/Moscow",  "Asia/Dubai",
-        "Asia/Kolkata",  "Asia/Shanghai",     "Asia/Tokyo",       "Australia/Sydney", "Pacific/Auckland",
-        "America/Sao_Paulo", "America/New_York", "America/Chicago", "America/Denver", "America/Los_Angeles",
-    };
-    return zones;
-}
-
 bool present(handler_context* context, const char* input) { return ui_get_input_value(context, input) != nullptr; }
 
 // Request text for a console line: control characters shown as "?", so no
@@ -131,7 +121,7 @@ kx_err* show_time(handler_context* context) {
     std::tm local{};
     if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
     if (kx_err* err = ui_set_template_value(context, "time_string", text)) return err;
-    const std::vector<std::string>& zones = time_zones();
+    const std::vector<std::string>& zones = admin::time_zones();
     for (size_t i = 0; i < zones.size(); ++i) {
         std::string name = "time_zones." + std::to_string(i);
         if (kx_err* err = ui_set_template_value(context, name.c_str(), zones[i].c_str())) return err;

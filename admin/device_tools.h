@@ -22,9 +22,12 @@ kx_err* _ntp_handler(handler_context* context);
 }
 
 #include <string>
+#include <vector>
 
 namespace admin {
-// One of the time zones the time page offers.
+// The time zones the time page offers, in its order.
+const std::vector<std::string>& time_zones();
+// One of them.
 bool offered_time_zone(const std::string& zone);
 }  // namespace admin
 #endif

@@ -15,6 +15,9 @@
 namespace {
 
 constexpr const char* kUnit = "apconf_query";
+// The result code of a commit whose writes stand though the device could not
+// carry out all of them (a file not written, the configuration not saved).
+constexpr int kCommittedWithFailure = 7;
 
 // The request's pending writes, every one in the order it was added.
 std::optional<std::vector<std::string>> g_transaction;
@@ -85,13 +88,16 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
     if (!command) return kx_err_raise("_handle_commands", kUnit, __LINE__, "command cannot be null for %s", path ? path : "(null)");
     if (std::strcmp(command, "send") == 0) {
         if (!path || std::strcmp(path, "sync") != 0) return nullptr;
-        if (kx_err* err = _write_transaction_commit()) return err;
-        // The commit stands; a failed save is still the request's error.
+        bool committed = false;
+        kx_err* failed = _write_transaction_commit(&committed);
+        if (!committed) return failed;
+        // The commit stands (even when the device could not carry all of it
+        // out); a failed save is still the request's error.
         if (kx_err* err = apconf_save_running_config()) {
-            return kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
-                                  "the changes were applied but saving the running configuration failed");
+            failed = kx_err_append(failed, kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
+                                                          "the changes were applied but saving the running configuration failed"));
         }
-        return nullptr;
+        return failed;
     }
     std::optional<std::string> statement;
     if (kx_err* err = _command_to_query(command, path, hdf ? *hdf : nullptr, &statement)) return err;
@@ -107,15 +113,25 @@ kx_err* _write_transaction_add(const std::string& statement) {
     return nullptr;
 }
 
-kx_err* _write_transaction_commit() {
+kx_err* _write_transaction_commit(bool* committed) {
+    // Nothing buffered: nothing refused either.
+    if (committed) *committed = !g_transaction;
     if (!g_transaction) return nullptr;
     std::string document = "<write-transaction>";
     for (const std::string& s : *g_transaction) document += s;
     document += "</write-transaction>";
-    if (kx_err* err = _query_execute(document)) return err;
-    g_transaction.reset();
-    ++g_commits;
-    return nullptr;
+    kx::XmlDoc result;
+    if (kx_err* err = doc_for_query(document, &result)) return err;
+    int rc = 0;
+    if (kx_err* err = _result_rc(result.get(), &rc)) return err;
+    // rc 7: committed, but the device could not carry out all of it; the
+    // writes stand, so they leave the buffer, and the failure is reported.
+    if (rc == 0 || rc == kCommittedWithFailure) {
+        g_transaction.reset();
+        ++g_commits;
+        if (committed) *committed = true;
+    }
+    return debug_qerl_check_error(result.get());
 }
 
 namespace kx {

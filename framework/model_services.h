@@ -28,7 +28,10 @@ kx_err* apconf_content_config(char** text, int* length);
 }
 
 kx_err* _write_transaction_add(const std::string& statement);
-kx_err* _write_transaction_commit();
+// Commits the buffered statements; *committed tells whether the writes stand
+// (true as well when nothing was buffered)
+// (also when the error says the device could not carry all of them out).
+kx_err* _write_transaction_commit(bool* committed = nullptr);
 
 namespace kx {
 // A point of the write transaction to cut back to: the statements added

@@ -9,7 +9,8 @@ packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
   lighttpd
   chromium chromium-driver fonts-liberation
   procps iproute2
-  valgrind strace"
+  valgrind strace
+  clang libclang-rt-14-dev"
 
 missing=""
 for p in $packages; do

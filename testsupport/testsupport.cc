@@ -110,7 +110,10 @@ std::vector<std::string> foreign_sanitizer_env() {
 #ifdef TESTSUPPORT_ASAN_RUNTIME
     std::string options = "detect_leaks=0";
     if (const char* extra = std::getenv("ASAN_OPTIONS"); extra && *extra) options = std::string(extra) + ":detect_leaks=0";
-    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME, "ASAN_OPTIONS=" + options};
+    // libcrypt goes in with the runtime: the runtime's crypt interceptor
+    // finds the real crypt only in a library loaded when it starts, and
+    // lighttpd loads libcrypt later, with its password module.
+    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME + ":libcrypt.so.1", "ASAN_OPTIONS=" + options};
 #else
     return {};
 #endif

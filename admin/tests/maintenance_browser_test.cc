@@ -225,18 +225,18 @@ TEST_F(ToolsInBrowser, ActivityLogKnownApsAndTime) {
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
 
     open_page(browser, "ntp_handler");
-    browser.click(browser.find("#time_zone option[value='Europe/Berlin']"));
+    browser.click(browser.find("#time_zone option[value='Germany']"));
     browser.click(browser.find("#useCustomNtpServer"));
     browser.type(browser.find("#customServerName"), "ntp.example.net");
     browser.click(browser.find("#apply-time"));
     ASSERT_TRUE(testsupport::wait_until([&] {
-        return browser.exists("#time_zone") && browser.property(browser.find("#time_zone"), "value") == "Europe/Berlin";
+        return browser.exists("#time_zone") && browser.property(browser.find("#time_zone"), "value") == "Germany";
     })) << browser.source();
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
     std::string ntp = query("<select><ntp/><ntp-servers/><time/></select>");
     EXPECT_NE(ntp.find("<use-default-servers>off</use-default-servers>"), std::string::npos) << ntp;
     EXPECT_NE(ntp.find("<server>ntp.example.net</server>"), std::string::npos) << ntp;
-    EXPECT_NE(ntp.find("<zone>Europe/Berlin</zone>"), std::string::npos) << ntp;
+    EXPECT_NE(ntp.find("<zone>Germany</zone>"), std::string::npos) << ntp;
     browser.screenshot(testsupport::artifacts_dir() + "/time_page.png");
 }
 

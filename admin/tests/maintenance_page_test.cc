@@ -258,12 +258,15 @@ TEST_F(MaintenancePage, CountryChangeMovesTheSecondRadio) {
         EXPECT_LT(rates, policy) << t;
         EXPECT_LT(policy, country) << t;
         EXPECT_EQ(up != std::string::npos, std::string(c.wlan1_status) == "up") << t;
-        if (up != std::string::npos) EXPECT_LT(country, up);
+        if (up != std::string::npos) {
+            EXPECT_LT(country, up);
+        }
     }
     std::vector<std::string> basic = rates("basic-rate", "wlan1");
     std::sort(basic.begin(), basic.end());
     EXPECT_EQ(basic, (std::vector<std::string>{"12", "24", "6"}));   // mode "a"
     // While wlan1 is down (ru), a change touches the country only.
+    EXPECT_EQ(property("radio", "wlan1", "static-channel"), "1");   // its 5 GHz channel 36 is none of ru's
     std::string page = post({{"action", "basic_settings_handler"}, {"countrycode", "ua"}});
     ASSERT_EQ(committed_.size(), 1u);
     EXPECT_EQ(committed_[0].find("<radio"), std::string::npos) << committed_[0];
@@ -321,10 +324,10 @@ TEST_F(MaintenancePage, ToolInputsAreCheckedBeforeAnyCommand) {
     EXPECT_TRUE(console_commands().empty());
 
     clear_console();
-    page = post({{"action", "ntp_handler"}, {"time_zone", "Asia/Tokyo"}, {"useCustomNtpServer", "1"}, {"customServerName", ""}});
+    page = post({{"action", "ntp_handler"}, {"time_zone", "USA (Pacific)"}, {"useCustomNtpServer", "1"}, {"customServerName", ""}});
     EXPECT_EQ(admintest::page_errors(page), "");
-    EXPECT_EQ(console_commands(), (std::vector<std::string>{"/tovabin/set time zone Asia/Tokyo"}));
-    EXPECT_EQ(single("time", "zone"), "Asia/Tokyo");
+    EXPECT_EQ(console_commands(), (std::vector<std::string>{"/tovabin/set time zone 'USA (Pacific)'"}));
+    EXPECT_EQ(single("time", "zone"), "USA (Pacific)");
 
     clear_console();
     page = post({{"action", "rogue_ap"}, {"grantedMac", "00:1a:2b:3c:4d:5e"}, {"deletedMac", "00:1a:2b:3c:4d:5e"}});
@@ -362,8 +365,10 @@ TEST(RequestWords, KindsOfWords) {
         {"fw-2.1.tar", true}, {"-rfw", false}, {"..", false}, {".hidden", false}, {"a/b", false},
         {"a..b", true}, {std::string(128, 'f'), true}, {std::string(129, 'f'), false}, {"", false}};
     for (const auto& [text, ok] : files) EXPECT_EQ(admin::tftp_file_ok(text), ok) << text;
-    EXPECT_TRUE(admin::offered_time_zone("Europe/Berlin"));
-    EXPECT_FALSE(admin::offered_time_zone("Europe/../Berlin"));
+    EXPECT_TRUE(admin::offered_time_zone("Germany"));
+    EXPECT_TRUE(admin::offered_time_zone("USA (Pacific)"));
+    EXPECT_TRUE(admin::offered_time_zone("UTC"));   // the factory default's
+    EXPECT_FALSE(admin::offered_time_zone("Germany/.."));
     EXPECT_FALSE(admin::offered_time_zone(""));
 }
 

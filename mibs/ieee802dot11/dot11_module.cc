@@ -30,7 +30,9 @@ mibtable::Column<Row> bind_column(const ColumnDef& def, Model& model) {
 }
 
 // The rate tables also drop their rows when a walk of their column by
-// GETNEXT ends: such a walk makes one pass per row and one more.
+// GETNEXT ends: such a walk makes one pass per row and one more. Dropped
+// rows are loaded again only by a pass that does not walk on inside the
+// table, so the next column's walk still sees the same rows.
 struct RateRows {
     explicit RateRows(Model& model, const TableDef& def, Snapshot<Row>::Clock clock)
         : snapshot(def.max_age, [&model] { return load_rate_rows(model); }, std::move(clock)) {}
@@ -58,13 +60,14 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clo
         spec.min_column = def.min_column;
         spec.max_column = def.max_column;
         for (const ColumnDef& c : def.columns) spec.columns.push_back(bind_column(c, model));
+        spec.saves = &model;
         if (def.rows == Rows::interfaces) {
             auto snapshot = std::make_shared<Snapshot<Row>>(
                 def.max_age, [&def, &model] { return load_interface_rows(def, model); }, clock);
-            spec.rows = [snapshot] { return snapshot->rows(); };
+            spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
         } else if (def.rows == Rows::rates) {
             auto rates = std::make_shared<RateRows>(model, def, clock);
-            spec.rows = [rates] { return rates->snapshot.rows(); };
+            spec.rows = [rates](mibtable::PassKind kind) { return rates->snapshot.rows(kind); };
             spec.pass_ended = [rates] { rates->pass_ended(); };
         }
         out.push_back(std::make_unique<Table>(std::move(spec)));

@@ -29,8 +29,8 @@ void log(int level, const char* format, ...) {
     std::fflush(d.debug_stream);
 }
 
-void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
-            const pavo_actions::Action* action) {
+std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+                                const pavo_actions::Action* action) {
     Daemon& d = daemon();
     if (!d.running) d.running = std::make_unique<Config>();  // start-up: from nothing
     pavo_commit_info info;
@@ -49,6 +49,8 @@ void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
     after->collect();
     d.running = std::move(after);
     d.refresh_cache.clear();
+    for (const std::string& failure : info.failures) log(0, "commit: %s\n", failure.c_str());
+    return std::move(info.failures);
 }
 
 void run_pending_actions() {

@@ -294,6 +294,12 @@ pavo_changes_t* pavo_commit_info_get_changes(pavo_commit_info_t* info) { return 
 
 pavo_actions_t* pavo_commit_info_get_actions(pavo_commit_info_t* info) { return info ? &info->actions : nullptr; }
 
+int pavo_commit_info_add_failure(pavo_commit_info_t* info, const char* failure) {
+    if (!info || !text(failure)) return 1;
+    info->failures.emplace_back(failure);
+    return 0;
+}
+
 int pavo_changes_contains_class(pavo_changes_t* changes, const char* class_name) {
     if (!changes || !text(class_name)) return 0;
     const pavo_class* cls = daemon().registry.get(class_name);
@@ -370,6 +376,8 @@ int pavo_query_action(const char* subject, const char* action, const void* data,
 // ---- configurations and instances ----
 
 pavo_instances_t* pavo_config_get_running(void) { return daemon().current(); }
+
+pavo_instances_t* pavo_config_get_pending(void) { return daemon().pending; }
 
 pavo_instances_t* pavo_config_get_factory_default(void) { return daemon().factory.get(); }
 

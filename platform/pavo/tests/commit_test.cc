@@ -42,6 +42,20 @@ TEST_F(CommitTest, ProvidersRunInOrderWithCommitInfo) {
               "bss_change wlan1bssvap0\n");
 }
 
+TEST_F(CommitTest, WhatAProviderCouldNotCarryOutIsTheRequestsFailure) {
+    const std::string result = q("<write-transaction><update><radio name=\"wlan0\"><channel>199</channel></radio></update>"
+                                 "<update><radio name=\"wlan1\"><channel>199</channel></radio></update></write-transaction>");
+    EXPECT_EQ(rc_of(result), 7) << result;
+    EXPECT_NE(result.find("<error>radio wlan0 could not be applied; radio wlan1 could not be applied</error>"),
+              std::string::npos)
+        << result;
+    // The writes stand; the next commit starts without the old failures.
+    EXPECT_EQ(q("<select><radio name=\"wlan1\"><channel/></radio></select>"),
+              ok("<radio name=\"wlan1\"><channel>199</channel></radio>", 1));
+    const std::string next = q("<update><host><id>next</id></host></update>");
+    EXPECT_EQ(rc_of(next), 0) << next;
+}
+
 TEST_F(CommitTest, SameValueWritesCallPropertyFunctionsButChangeNothing) {
     clear_plugin_log();
     ASSERT_EQ(rc_of(q("<update><known-ap-list><action>export</action></known-ap-list></update>")), 0);
