@@ -13,6 +13,7 @@
 
 #include "admin/passwords.h"
 #include "admin/request_names.h"
+#include "admin/console.h"
 #include "admin/device_tools.h"
 #include "admin/tests/model_page.h"
 #include "framework/tests/cgi_emulation.h"
@@ -370,6 +371,28 @@ TEST(RequestWords, KindsOfWords) {
     EXPECT_TRUE(admin::offered_time_zone("UTC"));   // the factory default's
     EXPECT_FALSE(admin::offered_time_zone("Germany/.."));
     EXPECT_FALSE(admin::offered_time_zone(""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Console, WritesOnlyWhereAConsoleIs) {
+    testsupport::TempDir root;
+    testsupport::ScopedEnv env("DEVICE_ROOT", root.path());
+    // No console: nothing is written, and none is made.
+    EXPECT_EQ(console_write("lost %d\n", 1), 0);
+    report_error(nullptr);
+    EXPECT_FALSE(testsupport::file_exists(root.path() + "/dev/console"));
+
+    testsupport::write_file(root.path() + "/dev/console", "");
+    EXPECT_EQ(console_write("hostapd_active: %d\n", 1), 0);
+    report_error(nullptr);
+    kx_err* err = KX_RAISE("src/test", "no such %s", "bridge");
+    report_error(err);
+    kx_err_free(err);
+    const std::string console = testsupport::read_file(root.path() + "/dev/console");
+    EXPECT_EQ(console.rfind("hostapd_active: 1\nKX_ERR: no such bridge", 0), 0u) << console;
 }
 
 }  // namespace
