@@ -7,6 +7,8 @@
 #include "admin/access.h"
 #include "admin/ap.h"
 #include "admin/compat/compat_macros.h"
+#include "admin/device_tools.h"
+#include "admin/maintenance.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
@@ -37,6 +39,9 @@ const std::vector<NamedHandler>& application_handlers() {
         {"vwn", vwn_handler},
         {"wds", wds_handler},
         {"radio_interface_update", radio_interface_update_handler},
+        {"upgrade_handler", upgrade_handler},
+        {"config_restore", config_upload_handler},
+        {"reset_reboot", reset_reboot_handler},
     };
     return handlers;
 }
@@ -60,10 +65,15 @@ const std::vector<NamedHandler>& setup_handlers() {
         {"acl_control1", _acl_control1_handler},
         {"acl_control", _acl_control_handler},
         {"changepassword", _password_handler},
+        {"rebootCountdown", _rebootCountdown},
         {"status_msg", _status_msg},
         {"profile_number", _profile_number},
         {"myradiohandler", _my_radio_handler},
         {"print_time", _print_time},
+        {"rogue_ap", _rogueap_handler},
+        {"activity_log", _activitylog_handler},
+        {"ntp_handler", _ntp_handler},
+        {"basic_settings_handler", _basic_settings_handler},
     };
     return handlers;
 }

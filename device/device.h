@@ -45,6 +45,12 @@ int run(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 int run_capture(const std::vector<std::string>& argv, std::string* output,
                 const SpawnOptions& options = {});
 
+// Asks for the unit to restart. On the device the init process (process 1)
+// is told to reboot; on this machine the request is appended to
+// /var/run/reboot-requested under root() (the record the device-model daemon
+// keeps too), and nothing else happens. false when it could not be made.
+bool request_reboot();
+
 // Hardware address of an interface as "aa:bb:cc:dd:ee:ff" (lower case).
 std::optional<std::string> interface_mac(std::string_view ifname);
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "device/wireless_driver.h"
@@ -46,6 +47,16 @@ std::string sysfs_dir(std::string_view ifname) {
 }
 
 }  // namespace
+
+bool request_reboot() {
+    const std::string record = path("/var/run/reboot-requested");
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(record).parent_path(), ignored);
+    FILE* f = std::fopen(record.c_str(), "a");
+    if (!f) return false;
+    std::fprintf(f, "reboot requested at %ld\n", static_cast<long>(std::time(nullptr)));
+    return std::fclose(f) == 0;
+}
 
 std::optional<std::string> interface_mac(std::string_view ifname) {
     if (!plain_interface_name(ifname)) return std::nullopt;

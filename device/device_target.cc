@@ -1,5 +1,6 @@
 // Interface facts on the device: asked of the running kernel.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <net/if.h>
@@ -10,6 +11,8 @@
 #include "device/device.h"
 
 namespace device {
+
+bool request_reboot() { return kill(1, SIGTERM) == 0; }
 
 std::optional<std::string> interface_mac(std::string_view ifname) {
     if (ifname.empty() || ifname.size() >= IFNAMSIZ) return std::nullopt;

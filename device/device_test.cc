@@ -2,6 +2,7 @@
 
 #include <linux/wireless.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -117,3 +118,19 @@ TEST(DeviceSockets, AbstractNamesAreQualifiedByRoot) {
 }
 
 }  // namespace
+
+// A reboot on this machine is a line in the device root's record, one per
+// request, and a record that cannot be written is a failure.
+TEST(DeviceReboot, AppendsToTheRecordUnderRoot) {
+    testsupport::TempDir root;
+    testsupport::ScopedEnv env("DEVICE_ROOT", root.path());
+    ASSERT_TRUE(device::request_reboot());
+    ASSERT_TRUE(device::request_reboot());
+    std::string record = testsupport::read_file(root.path() + "/var/run/reboot-requested");
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2) << record;
+    EXPECT_EQ(record.rfind("reboot requested at ", 0), 0u) << record;
+
+    testsupport::write_file(root.path() + "/blocked", "a file where a directory should be");
+    testsupport::ScopedEnv blocked("DEVICE_ROOT", root.path() + "/blocked");
+    EXPECT_FALSE(device::request_reboot());
+}

@@ -4,7 +4,7 @@
 set -eu
 
 packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
-  clearsilver-dev zlib1g-dev libxml2-dev libicu-dev liblzma-dev libcrypt-dev
+  clearsilver-dev zlib1g-dev libxml2-dev libicu-dev liblzma-dev libcrypt-dev libssl-dev
   libsnmp-dev snmpd snmp
   lighttpd
   chromium chromium-driver fonts-liberation

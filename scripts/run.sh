@@ -70,6 +70,9 @@ lay_state() {
 # The wireless part of the device root (lay_wireless).
 . "$top/scripts/wireless-root.sh"
 
+# The maintenance part of the device root (lay_maintenance).
+. "$top/scripts/maintenance-root.sh"
+
 # The device-model daemon with its plug-ins, and the device's tools under
 # /tovabin of the device root. The factory default applies until a save
 # writes $root/etc/pavo/startup-config.xml.
@@ -137,6 +140,7 @@ trap cleanup EXIT
 trap 'cleanup; exit 0' INT TERM
 lay_state
 lay_wireless "$top" "$build" "$root"
+lay_maintenance "$top" "$build" "$root"
 start_pavo
 start_lighttpd
 start_snmpd "$build" "$state" "$root" "$snmp_port" "$foreign_env"
@@ -148,6 +152,8 @@ log "web server log: $state/lighttpd/error.log"
 log "hostapd stand-in: commands in $root/var/log/hostapd.commands, files $root/tmp/hostapd.conf.*, scenario $root/etc/hostapd.scenario"
 log "device model: $root/var/run/pavo.socket (log $state/pavo.log, saved configuration $root/etc/pavo/startup-config.xml;"
 log "              try DEVICE_ROOT=$root $root/usr/bin/qerl '<select><radio/></select>')"
+log "maintenance: console $root/dev/console, tools' logs $root/var/log/{config-file,flash-upgrade,tftp}.log,"
+log "              TFTP servers $root/srv/tftp/<host>/, reboots recorded in $root/var/run/reboot-requested"
 log "snmp:         udp 127.0.0.1:$snmp_port, communities public (read) and private (write) (log $state/snmp/snmpd.log;"
 log "              try snmpwalk -v2c -c public 127.0.0.1:$snmp_port .1.2.840.10036)"
 log "ready; Ctrl-C stops everything"

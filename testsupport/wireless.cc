@@ -1,5 +1,6 @@
 #include "testsupport/wireless.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,22 @@ void install_wireless_standins(const std::string& root, const std::optional<std:
     write_file(root + "/etc/reg_domains.conf", read_file(source_dir() + "/dot11prov/data/reg_domains.conf"));
     write_file(root + "/etc/hostapd.scenario", scenario ? *scenario : sample_scenario());
     for (const char* dir : {"/tmp", "/var/log", "/proc/net/ieee80211", "/sys/class/net", "/srv/tftp"}) make_dirs(root + dir);
+}
+
+void install_maintenance_standins(const std::string& root) {
+    for (const char* tool : {"config-file", "flash-validate", "flash-upgrade"}) {
+        link_to(binary_dir() + "/platform/devtools/" + tool, root + "/usr/sbin/" + tool);
+    }
+    int index = 2;
+    for (const char* port : {"eth0", "eth1"}) {
+        char mac[24];
+        std::snprintf(mac, sizeof mac, "02:0b:6b:10:00:%02x\n", index);
+        write_file(root + "/sys/class/net/" + port + "/ifindex", std::to_string(index++) + "\n");
+        write_file(root + "/sys/class/net/" + port + "/address", mac);
+    }
+    write_file(root + "/var/log/messages", read_file(source_dir() + "/platform/devtools/sample-messages"));
+    write_file(root + "/dev/console", "");
+    for (const char* dir : {"/tmp", "/var/run"}) make_dirs(root + dir);
 }
 
 std::optional<std::string> hostapd_command(const std::string& name, const std::string& command, int timeout_ms) {

@@ -15,6 +15,12 @@ namespace testsupport {
 // sample scenario unless one is given), and the directories the device has.
 void install_wireless_standins(const std::string& root, const std::optional<std::string>& scenario = {});
 
+// Installs into <root> what scripts/maintenance-root.sh lays: the
+// configuration and firmware tools under /usr/sbin (links to the built
+// stand-ins), eth0 and eth1 under the root's sysfs, the sample
+// /var/log/messages and /dev/console as an empty plain file.
+void install_maintenance_standins(const std::string& root);
+
 // The sample scenario that `make run` uses too.
 std::string sample_scenario();
 

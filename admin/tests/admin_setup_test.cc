@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin/admin_cgi.h"
+#include "admin/maintenance.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
@@ -87,10 +88,13 @@ TEST_F(Startup, TheApplicationsHandlersAreRegisteredByName) {
         {"vwn", vwn_handler},
         {"wds", wds_handler},
         {"radio_interface_update", radio_interface_update_handler},
+        {"upgrade_handler", upgrade_handler},
+        {"config_restore", config_upload_handler},
+        {"reset_reboot", reset_reboot_handler},
     };
     for (const auto& [name, handler] : registered) EXPECT_EQ(_handler_lookup(name), handler) << name;
     // Pages that do not exist yet register nothing.
-    for (const char* name : {"upgrade_handler", "config_restore", "apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
+    for (const char* name : {"apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
 }
 
 // Feature files add to the page's Features; of two files that set one key,

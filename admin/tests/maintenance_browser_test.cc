@@ -1,0 +1,243 @@
+// The maintenance and device tool pages of the whole system in headless
+// Chromium, logged in as the administrator: a configuration restored and a
+// bad one refused, firmware uploaded (good and tampered) and fetched by
+// TFTP, reset and reboot; the country and management address, the activity
+// log's download, the known access points and the time settings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/devtools/firmware_image.h"
+#include "testsupport/pavo_daemon.h"
+#include "testsupport/run_system.h"
+#include "testsupport/testsupport.h"
+#include "testsupport/webdriver.h"
+
+namespace {
+
+class ToolsInBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system_.start();
+        testsupport::make_dirs(work_.path());
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::cerr << system_.output();
+            std::cerr << "console:\n" << read("/dev/console");
+        }
+    }
+    std::string login_url() const { return "http://admin:velkiton@127.0.0.1:" + std::to_string(system_.http_port()) + "/"; }
+    std::string read(const std::string& device_path) const {
+        const std::string file = system_.root() + device_path;
+        return testsupport::file_exists(file) ? testsupport::read_file(file) : "";
+    }
+    bool exists(const std::string& device_path) const { return testsupport::file_exists(system_.root() + device_path); }
+    std::string put(const std::string& name, const std::string& bytes) const {
+        testsupport::write_file(work_.path() + "/" + name, bytes);
+        return work_.path() + "/" + name;
+    }
+    void open_page(testsupport::WebDriver& browser, const std::string& action) {
+        browser.open(login_url());
+        browser.click(browser.find("nav a[href='webadmin?action=" + action + "']"));
+    }
+    // A file input takes the path as typed text; it cannot be cleared first.
+    static void choose_file(testsupport::WebDriver& browser, const std::string& css, const std::string& path) {
+        std::string quoted;
+        for (char c : path) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        browser.command("POST", "/element/" + browser.find(css) + "/value", "{\"text\": \"" + quoted + "\"}");
+    }
+    // Submits a file on the maintenance page and waits for the answer page.
+    void submit_file(testsupport::WebDriver& browser, const std::string& input, const std::string& button,
+                     const std::string& file) {
+        open_page(browser, "config_restore");
+        choose_file(browser, "#" + input, file);
+        browser.click(browser.find("#" + button));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("p.countdown") || browser.exists("p.failure"); }))
+            << browser.source();
+    }
+    std::string query(const std::string& select) const {
+        testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
+        return testsupport::qerl(select);
+    }
+    size_t reboots() const {
+        std::string record = read("/var/run/reboot-requested");
+        return static_cast<size_t>(std::count(record.begin(), record.end(), '\n'));
+    }
+
+    testsupport::RunSystem system_;
+    testsupport::TempDir work_;
+};
+
+TEST_F(ToolsInBrowser, RestoreReplacesTheStartupFileAfterTheAnswer) {
+    const std::string factory = read("/etc/pavo/factory-default.xml");
+    const std::string saved = std::regex_replace(factory, std::regex("<country>us</country>"), "<country>de</country>");
+    ASSERT_NE(saved, factory);
+    const std::string before = read("/etc/pavo/startup-config.xml");
+    testsupport::WebDriver browser;
+
+    // Refused files: the failure page, and nothing changes.
+    const std::pair<std::string, std::string> refused[] = {
+        {"broken.xml", "<config><system>"}, {"other.xml", "<settings><system/></settings>"}, {"empty.xml", ""}};
+    for (const auto& [name, text] : refused) {
+        submit_file(browser, "config-file", "restore", put(name, text));
+        EXPECT_TRUE(browser.exists("p.failure")) << name;
+        EXPECT_FALSE(browser.exists("p.countdown")) << name;
+    }
+    EXPECT_TRUE(browser.exists(".errors")) << browser.source();   // the empty upload names its error
+    EXPECT_NE(browser.source().find("File read error code: 0"), std::string::npos);
+
+    submit_file(browser, "config-file", "restore", put("saved.xml", saved));
+    ASSERT_TRUE(browser.exists("p.countdown")) << browser.source();
+    EXPECT_NE(browser.text(browser.find("p.countdown")).find("configuration was accepted"), std::string::npos);
+    // The page is there before the restore: the startup file is the old one.
+    EXPECT_EQ(read("/etc/pavo/startup-config.xml"), before);
+    EXPECT_EQ(reboots(), 0u);
+    browser.screenshot(testsupport::artifacts_dir() + "/restore_countdown.png");
+    ASSERT_TRUE(testsupport::wait_until([&] { return read("/etc/pavo/startup-config.xml") == saved; },
+                                        std::chrono::seconds(15)));
+    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1; }));
+    // The private file was removed after use.
+    EXPECT_TRUE(testsupport::wait_until([&] {
+        for (const auto& e : std::filesystem::directory_iterator(system_.root() + "/tmp")) {
+            if (e.path().filename().string().rfind("restore.", 0) == 0) return false;
+        }
+        return true;
+    }));
+}
+
+TEST_F(ToolsInBrowser, FirmwareUploadAndTftpFetch) {
+    const std::string good = devtools::make_image({{"kernel.bin", "kernel 2.1.1"}, {"rootfs.img", "root file system"}});
+    std::string tampered = good;
+    tampered[tampered.find("root file system")] = 'R';
+    testsupport::WebDriver browser;
+
+    submit_file(browser, "firmware-upgrade-file", "upgrade", put("tampered.tar", tampered));
+    EXPECT_TRUE(browser.exists("p.failure")) << browser.source();
+
+    submit_file(browser, "firmware-upgrade-file", "upgrade", put("good.tar", good));
+    ASSERT_TRUE(browser.exists("p.countdown")) << browser.source();
+    EXPECT_FALSE(exists("/var/lib/firmware/flashed.tar"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return read("/var/lib/firmware/flashed.tar") == good; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1; }));
+
+    // By TFTP: a missing file and a refused name fail; the server's image is flashed.
+    const std::string other = devtools::make_image({{"kernel.bin", "kernel 2.1.2"}});
+    testsupport::write_file(system_.root() + "/srv/tftp/192.0.2.5/fw-2.1.2.tar", other);
+    auto fetch = [&](const std::string& file, const std::string& server) {
+        open_page(browser, "config_restore");
+        browser.click(browser.find("#optprotocol-tftp"));
+        browser.type(browser.find("#firmwareRestore"), file);
+        browser.type(browser.find("#firmwareServerip"), server);
+        browser.click(browser.find("#upgrade"));
+        EXPECT_TRUE(testsupport::wait_until([&] { return browser.exists("p.countdown") || browser.exists("p.failure"); }));
+        return browser.exists("p.countdown");
+    };
+    EXPECT_FALSE(fetch("missing.tar", "192.0.2.5"));
+    EXPECT_FALSE(fetch("../fw-2.1.2.tar", "192.0.2.5"));
+    EXPECT_FALSE(fetch("fw-2.1.2.tar", "-x"));
+    EXPECT_EQ(read("/var/lib/firmware/flashed.tar"), good);
+    EXPECT_TRUE(fetch("fw-2.1.2.tar", "192.0.2.5")) << browser.source();
+    ASSERT_TRUE(testsupport::wait_until([&] { return read("/var/lib/firmware/flashed.tar") == other; }, std::chrono::seconds(15)));
+}
+
+TEST_F(ToolsInBrowser, ResetAndRebootAreRecordedAfterThePage) {
+    testsupport::WebDriver browser;
+    open_page(browser, "config_restore");
+    browser.click(browser.find("#reboot-system"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("p.countdown"); })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1; }));
+    EXPECT_FALSE(exists("/etc/pavo/factory-reset"));
+
+    open_page(browser, "config_restore");
+    browser.click(browser.find("#reset-configuration"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("p.countdown"); })) << browser.source();
+    EXPECT_NE(browser.text(browser.find("p.countdown")).find("factory configuration"), std::string::npos);
+    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 2; }));
+    EXPECT_TRUE(exists("/etc/pavo/factory-reset"));
+
+    // A link (a GET) neither resets nor reboots.
+    testsupport::HttpResponse r = system_.get("/webadmin?action=reset_reboot&reboot-system=1&reset-configuration=1");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.find("class='countdown'"), std::string::npos);
+    sleep(1);
+    EXPECT_EQ(reboots(), 2u);
+}
+
+TEST_F(ToolsInBrowser, CountryAndManagementAddress) {
+    testsupport::WebDriver browser;
+    open_page(browser, "basic_settings_handler");
+    EXPECT_EQ(browser.property(browser.find("#countrycode"), "value"), "us");
+    browser.type(browser.find("#countrycode"), "ru");
+    browser.click(browser.find("#apply-country"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.text(browser.find("#current-country")) == "ru"; }))
+        << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    std::string radio = query("<select><radio name=\"wlan1\"><status/><channel-policy/></radio></select>");
+    EXPECT_NE(radio.find("<status>down</status>"), std::string::npos) << radio;
+    EXPECT_NE(radio.find("<channel-policy>best</channel-policy>"), std::string::npos) << radio;
+
+    browser.type(browser.find("#static-ip-update"), "192.168.7.9");
+    browser.click(browser.find("#apply-address"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.property(browser.find("#static-ip-update"), "value") == "192.168.7.9";
+    })) << browser.source();
+    EXPECT_NE(query("<select><management><static-ip/></management></select>").find("192.168.7.9"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/country_page.png");
+}
+
+TEST_F(ToolsInBrowser, ActivityLogKnownApsAndTime) {
+    testsupport::WebDriver browser;
+    open_page(browser, "activity_log");
+    browser.click(browser.find("#activity_log_save"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#download"); })) << browser.source();
+    testsupport::HttpResponse log = system_.get("/webadmin?action=activity_log&download=log");
+    EXPECT_EQ(log.status, 200);
+    EXPECT_EQ(log.body, read("/var/log/messages"));
+    EXPECT_NE(log.headers["content-disposition"].find("attachment"), std::string::npos);
+
+    open_page(browser, "rogue_ap");
+    for (const char* mac : {"00:11:22:33:44:55", "00:11:22:33:44:66"}) {
+        browser.type(browser.find("#grantedMac"), mac);
+        browser.click(browser.find("#add-known-ap"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return browser.source().find(mac) != std::string::npos && browser.exists("td.mac"); }));
+    }
+    browser.click(browser.find("button.remove[value='00:11:22:33:44:55']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return !browser.exists("button.remove[value='00:11:22:33:44:55']"); }));
+    EXPECT_TRUE(browser.exists("button.remove[value='00:11:22:33:44:66']"));
+    browser.click(browser.find("#apListExport"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#download"); })) << browser.source();
+    testsupport::HttpResponse list = system_.get("/webadmin?action=rogue_ap&download=list");
+    EXPECT_NE(list.body.find("00:11:22:33:44:66"), std::string::npos) << list.body;
+    EXPECT_EQ(list.body.find("00:11:22:33:44:55"), std::string::npos) << list.body;
+
+    open_page(browser, "rogue_ap");
+    choose_file(browser, "#uploadfile", put("list.txt", "00:aa:bb:cc:dd:01\n00:aa:bb:cc:dd:02\n"));
+    browser.click(browser.find("#merge-replace"));
+    browser.click(browser.find("#import"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("button.remove[value='00:aa:bb:cc:dd:02']"); }))
+        << browser.source();
+    EXPECT_FALSE(browser.exists("button.remove[value='00:11:22:33:44:66']"));
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+
+    open_page(browser, "ntp_handler");
+    browser.click(browser.find("#time_zone option[value='Germany']"));
+    browser.click(browser.find("#useCustomNtpServer"));
+    browser.type(browser.find("#customServerName"), "ntp.example.net");
+    browser.click(browser.find("#apply-time"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#time_zone") && browser.property(browser.find("#time_zone"), "value") == "Germany";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    std::string ntp = query("<select><ntp/><ntp-servers/><time/></select>");
+    EXPECT_NE(ntp.find("<use-default-servers>off</use-default-servers>"), std::string::npos) << ntp;
+    EXPECT_NE(ntp.find("<server>ntp.example.net</server>"), std::string::npos) << ntp;
+    EXPECT_NE(ntp.find("<zone>Germany</zone>"), std::string::npos) << ntp;
+    browser.screenshot(testsupport::artifacts_dir() + "/time_page.png");
+}
+
+}  // namespace
