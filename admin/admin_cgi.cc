@@ -6,6 +6,7 @@
 
 #include "admin/access.h"
 #include "admin/ap.h"
+#include "admin/compat/compat_inputs.h"
 #include "admin/compat/compat_macros.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
@@ -55,6 +56,7 @@ const std::vector<NamedHandler>& setup_handlers() {
         {"profile_number", _profile_number},
         {"myradiohandler", _my_radio_handler},
         {"print_time", _print_time},
+        {"apc_compat", apc_compat_handler},
     };
     return handlers;
 }

@@ -1,0 +1,216 @@
+// The legacy form's writing half against the device-model daemon with
+// dot11prov: a form rendered from the model and posted back unchanged
+// leaves the model as it was; one changed field commits that change;
+// a form with any refused field writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "admin/compat/compat_inputs.h"
+#include "admin/compat/compat_outputs.h"
+#include "admin/tests/model_page.h"
+
+namespace {
+
+using admintest::Form;
+
+std::string unescape(std::string s) {
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&#x27;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
+            s.replace(at, std::strlen(from), to);
+        }
+    }
+    return s;
+}
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+class CompatInput : public admintest::ModelPage {
+protected:
+    std::string page() {
+        admintest::Response r = admintest::get("action=apc_compat");
+        EXPECT_FALSE(r.failed) << r.error;
+        return r.text;
+    }
+    static std::string cell(const std::string& page, const std::string& field) {
+        return unescape(admintest::between(page, "<td id=\"field-" + field + "\">", "</td></tr>\n"));
+    }
+    static std::string model() { return testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>"); }
+
+    // Every field the page shows, as the form would post it back, without
+    // the fields of networks this unit lacks.
+    Form shown_form(const std::function<bool(const std::string&)>& unit_lacks) {
+        const std::string p = page();
+        Form form = {{"action", "apc_compat"}};
+        for (const output_record* r = output_records; r->field; ++r) {
+            if (compat::field_is_markup(r->field) || unit_lacks(r->field)) continue;
+            form.push_back({r->field, cell(p, r->field)});
+        }
+        return form;
+    }
+    static Form with(Form form, const std::string& field, const std::string& value) {
+        bool found = false;
+        for (auto& [name, v] : form) {
+            if (name == field) {
+                v = value;
+                found = true;
+            }
+        }
+        if (!found) form.push_back({field, value});
+        return form;
+    }
+};
+
+bool shipped_unit_lacks(const std::string& field) {
+    for (const char* prefix : {"r1b2", "r2b2", "vwn"}) {
+        if (field.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+TEST_F(CompatInput, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
+    const std::string before = model();
+    const Form form = shown_form(shipped_unit_lacks);
+    ASSERT_GT(form.size(), 200u);
+    const std::string page = post(form);
+    EXPECT_EQ(admintest::page_errors(page), "");
+    ASSERT_EQ(committed_.size(), 1u);
+    EXPECT_EQ(model(), before);
+    // Every write that has a target names it.
+    for (const char* cls : {"bss", "interface", "tx-queue", "wme-queue", "basic-rate", "supported-rate"}) {
+        EXPECT_EQ(committed_[0].find(std::string("<") + cls + ">"), std::string::npos) << cls;
+    }
+    // And the form shows the same again.
+    EXPECT_EQ(shown_form(shipped_unit_lacks), form);
+}
+
+TEST_F(CompatInput, AGetWritesNothing) {
+    const std::string before = model();
+    tap_->clear();
+    admintest::Response r = admintest::get("action=apc_compat&accessPointName=changed&reboot=1");
+    EXPECT_FALSE(r.failed);
+    for (const std::string& request : tap_->requests()) {
+        EXPECT_EQ(request.find("<write-transaction>"), std::string::npos) << request;
+    }
+    EXPECT_EQ(model(), before);
+}
+
+struct Change {
+    const char* field;
+    const char* value;
+    std::vector<std::string> statements;  // each in the commit, in this order
+    const char* shown_field;              // the field that shows the change
+    const char* shown;
+};
+
+TEST_F(CompatInput, OneChangedFieldPerShapeCommitsThatChange) {
+    const std::vector<Change> changes = {
+        {"accessPointName", "lab ap", {"<host><id>lab ap</id></host>"}, "accessPointName", "lab ap"},
+        {"contentFilter", "on", {"<tinyproxy><status>up</status></tinyproxy>"}, "contentFilter", "on"},
+        {"dnsOne3", "9", {"<host><static-dns-1>"}, "dnsOne0", ""},
+        {"lanConnectionType", "staticIp", {"<management><dhcp-status>down</dhcp-status></management>"}, "lanConnectionType", "staticIp"},
+        {"r1SuperAG", "on", {"<radio name=\"wlan0\"><super-ag>yes</super-ag></radio>"}, "r1SuperAG", "on"},
+        {"r2Channel", "40", {"<radio name=\"wlan1\"><channel-policy>static</channel-policy></radio>",
+                             "<radio name=\"wlan1\"><static-channel>40</static-channel></radio>"}, "r2Channel", "40"},
+        {"r1RtsThreshold", "1000", {"<radio name=\"wlan0\"><rts-threshold>1000</rts-threshold></radio>"}, "r1RtsThreshold", "1000"},
+        {"txQueueData2Cwmin", "31", {"<tx-queue name=\"wlan1\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>",
+                                      "<tx-queue name=\"wlan0\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>"}, "txQueueData2Cwmin", "31"},
+        {"wmeQueueData1Acm", "on", {"<wme-queue name=\"wlan1\"><acm>1</acm></wme-queue></update><where><eq><property>queue</property><value>vi</value>"}, "wmeQueueData1Acm", "1"},
+        {"authAlgs", "both", {"<bss name=\"wlan1bssvap0\"><open-system-authentication>on</open-system-authentication></bss>",
+                              "<bss name=\"wlan0bssvap0\"><shared-key-authentication>on</shared-key-authentication></bss>"}, "authAlgs", "both"},
+        {"wpaPskKey", "secret-key-1", {"<interface name=\"wlan1\"><wpa-personal-key>secret-key-1</wpa-personal-key>"}, "wpaPskKey", "@unchanged@"},
+        {"macFilterEnabled", "on", {"<bss name=\"wlan1bssvap0\"><mac-acl-mode>accept-list</mac-acl-mode>",
+                                    "<bss name=\"wlan0bssvap0\"><mac-acl-mode>accept-list</mac-acl-mode>"}, "macFilterEnabled", "on"},
+        {"wdswlan0wds1Radio", "2", {"<interface name=\"wlan0wds1\"><radio>wlan1</radio></interface>"}, "wdswlan0wds1Radio", "2"},
+        {"r1Mode", "IEEE 802.11b", {"<delete><basic-rate name=\"wlan0\"></basic-rate></delete><insert><basic-rate name=\"wlan0\"><rate>2</rate>",
+                                           "<radio name=\"wlan0\"><mode>b</mode>"}, "r1Mode", "IEEE 802.11b"},
+    };
+    const Form original = shown_form(shipped_unit_lacks);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.field);
+        const std::string before = model();
+        Form form = with(original, c.field, c.value);
+        if (std::string(c.field) == "dnsOne3") {
+            form = with(with(with(form, "dnsOne0", "9"), "dnsOne1", "9"), "dnsOne2", "9");
+        }
+        const std::string page = post(form);
+        EXPECT_EQ(admintest::page_errors(page), "");
+        ASSERT_EQ(committed_.size(), 1u);
+        size_t at = 0;
+        for (const std::string& s : c.statements) {
+            size_t found = committed_[0].find(s, at);
+            EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_NE(model(), before);
+        const std::string shown = cell(this->page(), c.shown_field);
+        if (std::string(c.field) == "dnsOne3") {
+            EXPECT_EQ(shown, "9");
+        } else {
+            EXPECT_EQ(shown, c.shown);
+        }
+        // The form as now shown posts back without a change.
+        const std::string after = model();
+        post(shown_form(shipped_unit_lacks));
+        EXPECT_EQ(model(), after);
+        // Back to the original for the next case.
+        post(original);
+    }
+}
+
+TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
+    struct Refused {
+        Form fields;
+        const char* error;
+    };
+    const std::vector<Refused> cases = {
+        {{{"dnsOne0", "10"}, {"dnsOne1", ""}, {"dnsOne2", ""}, {"dnsOne3", ""}}, "value cannot be null for host property static-dns-1"},
+        {{{"gateway1", "0"}, {"gateway2", "0"}, {"gateway3", "1"}}, "value cannot be null for static-ip-route property gateway"},
+        {{{"r1Mode", "ieee 802.11a"}}, "set_default_rates, null mode not allowed."},
+        {{{"authAlgs", "Both"}}, "set_auth_algs, unknown authentication setting for open system/shared key"},
+        {{{"wpaPairwiseCipher", "AES"}}, "set_wpa_pairwise_cipher, unknown cipher suite: AES"},
+        {{{"securityMode", "wpa-personal"}, {"wpaPskKey", "@unchanged@"}}, "set_security_mode, invalid key"},
+        {{{"r1b2DtimPeriod", "3"}}, "r1b2DtimPeriod: this unit has no AP.R1B2 to write"},
+        {{{"vwn1Status", "on"}}, "vwn1Status: this unit has no AP."},
+        {{{"contentFilter", "yes"}}, "contentFilter: the value \"yes\" is not allowed"},
+        {{{"lanConnectionType", "static"}}, "lanConnectionType: the value \"static\" is not allowed"},
+        {{{"wdswlan0wds0Bridge", "guest"}}, "wdswlan0wds0Bridge: the value \"guest\" is not allowed"},
+        {{{"splashScreenText", "two\nlines"}}, "splashScreenText: the welcome text must be a single line"},
+        {{{"r1BasicRate", ""}}, "r1BasicRate: no rate given"},
+        {{{"newAdminPassword", "newpass1"}, {"adminPassword", "wrong"}}, "current and given passwords do not match"},
+        {{{"newAdminPassword", ""}, {"adminPassword", "velkiton"}}, "Passwords cannot be empty."},
+    };
+    const std::string before = model();
+    for (const Refused& c : cases) {
+        Form form = {{"action", "apc_compat"}, {"accessPointName", "changed"}, {"reboot", "1"}};
+        form.insert(form.end(), c.fields.begin(), c.fields.end());
+        const std::string page = post(form);
+        SCOPED_TRACE(c.error);
+        EXPECT_TRUE(committed_.empty());
+        const std::string errors = admintest::page_errors(page);
+        EXPECT_NE(errors.find(escaped(c.error)), std::string::npos) << errors;
+        EXPECT_EQ(model(), before);
+    }
+}
+
+}  // namespace
