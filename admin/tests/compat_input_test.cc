@@ -213,4 +213,52 @@ TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
     }
 }
 
+TEST_F(CompatInput, SpecialRows) {
+    struct Special {
+        const char* what;
+        Form form;
+        std::vector<std::string> present;  // in the commit, in this order
+        std::vector<std::string> absent;
+    };
+    const std::vector<Special> cases = {
+        {"an unchanged mode writes no rates", {{"r1Mode", "IEEE 802.11g"}},
+         {"<radio name=\"wlan0\"><mode>g</mode>"}, {"basic-rate", "supported-rate"}},
+        {"a posted rate list wins over the new mode's defaults, whatever the order; one rate is a list of one",
+         {{"r1SupportedRate", "11"}, {"r1Mode", "IEEE 802.11b"}},
+         {"<basic-rate name=\"wlan0\"><rate>2</rate>", "<mode>b</mode>",
+          "<delete><supported-rate name=\"wlan0\"></supported-rate></delete><insert><supported-rate name=\"wlan0\"><rate>11</rate>"},
+         {"<supported-rate name=\"wlan0\"><rate>5.5</rate>"}},
+        {"builtIn skips the network's address, key and accounting rows",
+         {{"authServer", "builtIn"}, {"radiusIp0", "10"}, {"radiusIp1", "0"}, {"radiusIp2", "0"}, {"radiusIp3", "9"},
+          {"radiusKey", "other-key"}, {"radiusAcctEnabled", "on"}},
+         {"<bss name=\"wlan1bssvap0\"><radius-ip>127.0.0.1</radius-ip>", "<bss name=\"wlan0bssvap0\"><radius-key>kobvar</radius-key>"},
+         {"10.0.0.9", "other-key", "<radius-accounting>on"}},
+        {"a WDS link on the LAN bridge",
+         {{"wdswlan0wds1RemoteAddress", "00:11:22:33:44:55"}, {"wdswlan0wds1Bridge", "Internal"}},
+         {"<interface name=\"wlan0wds1\"><status>up</status>", "<remote-mac>00:11:22:33:44:55</remote-mac>",
+          "<insert><bridge-port name=\"brvlan1\"><interface>wlan0wds1</interface>"},
+         {"brguest"}},
+        {"a WDS link without its bridge field writes nothing", {{"wdswlan0wds2RemoteAddress", "00:11:22:33:44:55"}, {"accessPointName", "x"}},
+         {"<id>x</id>"}, {"wlan0wds2"}},
+        {"load balancing off zeroes the thresholds posted with it",
+         {{"loadBalancingEnabled", "off"}, {"loadBalancingDisassociationStationThreshold", "20"}},
+         {"<load-balance-disassociation-stations>0<"}, {">20<"}},
+    };
+    for (const Special& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form form = {{"action", "apc_compat"}};
+        form.insert(form.end(), c.form.begin(), c.form.end());
+        const std::string page = post(form);
+        EXPECT_EQ(admintest::page_errors(page), "");
+        ASSERT_EQ(committed_.size(), 1u);
+        size_t at = 0;
+        for (const std::string& s : c.present) {
+            size_t found = committed_[0].find(s, at);
+            EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
+            if (found != std::string::npos) at = found;
+        }
+        for (const std::string& s : c.absent) EXPECT_EQ(committed_[0].find(s), std::string::npos) << s << "\n" << committed_[0];
+    }
+}
+
 }  // namespace
