@@ -326,6 +326,13 @@ kx_err* plan_vwn_vlan(Plan* plan, const InputRow& row, const std::string& id) {
         }
         if (!enabled) return nullptr;
     }
+    // The id the role has already needs no write.
+    for (const Instance& i : snapshot("interface").instances) {
+        const std::string* type = i.find("type");
+        const std::string* r = i.find("role");
+        const std::string* current = i.find("vlan-id");
+        if (type && *type == "vlan" && r && *r == role && current && *current == id) return nullptr;
+    }
     int valid = 0;
     kx_err_free(vlan_is_valid_id(id.c_str(), &valid));
     if (!valid) {

@@ -271,4 +271,85 @@ TEST_F(CompatInput, SpecialRows) {
     }
 }
 
+// One radio with a guest network and two virtual networks on VLANs: the
+// unit's description and a model that has its names.
+class CompatInputGuestUnit : public CompatInput {
+protected:
+    void SetUp() override {
+        files_.write("ap-def.hdf",
+                     "RADIO_COUNT = 1\nRADIO_COUNT._kx_i = 1\nR1 = wlan0\nR1B1S1 = wlan0\nIF_LAN = brvlan1\n"
+                     "IF_PPP = ppp0\nGUEST = 1\nVLAN = 1\nVWN_COUNT = 2\nVIRTUAL_WIRELESS_NETWORKS = 1\n"
+                     "VWN1BR = brtrunk\nVWN2BR = brtrunk\nRADIO_BAND {\n  wlan0 = 2.4GHz\n}\n");
+        std::string model = testsupport::read_file(testsupport::PavoDaemon::factory_default_path());
+        auto rename = [&](const std::string& from, const std::string& to) {
+            for (size_t at = model.find(from); at != std::string::npos; at = model.find(from, at + to.size())) {
+                model.replace(at, from.size(), to);
+            }
+        };
+        rename("wlan0bssvap2", "wlan0bssInternal");
+        rename("wlan0bssvap3", "wlan0bssGuest");
+        rename("wlan0vap3", "wlan0guest");
+        // The second virtual network is on.
+        rename("<bss name=\"wlan0bssvap1\"><status>down</status>", "<bss name=\"wlan0bssvap1\"><status>up</status>");
+        rename("<bridge-port name=\"brvlan1\"><interface>eth0</interface></bridge-port>",
+               "<interface name=\"vlan20\"><type>vlan</type><status>up</status><role>vwn1</role><vlan-id>20</vlan-id></interface>\n"
+               "<interface name=\"vlan30\"><type>vlan</type><status>up</status><role>vwn2</role><vlan-id>30</vlan-id></interface>\n"
+               "<bridge-port name=\"brvlan1\"><interface>eth0</interface></bridge-port>\n"
+               "<bridge-port name=\"brtrunk\"><interface>vlan20</interface></bridge-port>\n"
+               "<bridge-port name=\"brtrunk\"><interface>vlan30</interface></bridge-port>");
+        testsupport::make_dirs(dir_.path() + "/model/etc/pavo");
+        testsupport::write_file(dir_.path() + "/model/etc/pavo/factory-default.xml", model);
+        CompatInput::SetUp();
+    }
+};
+
+bool guest_unit_lacks(const std::string& field) { return field.rfind("r2", 0) == 0; }
+
+TEST_F(CompatInputGuestUnit, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
+    const std::string p = page();
+    ASSERT_EQ(cell(p, "vwn2VlanId"), "30");
+    ASSERT_EQ(cell(p, "vwn1Status"), "on");
+    const std::string before = model();
+    const Form form = shown_form(guest_unit_lacks);
+    const std::string answer = post(form);
+    EXPECT_EQ(admintest::page_errors(answer), "");
+    ASSERT_EQ(committed_.size(), 1u);
+    EXPECT_EQ(model(), before);
+    EXPECT_EQ(committed_[0].find("wlan1"), std::string::npos) << committed_[0];
+    EXPECT_NE(committed_[0].find("<bss name=\"wlan0bssGuest\"><mac-acl-mode>"), std::string::npos);
+    EXPECT_NE(committed_[0].find("<interface name=\"wlan0vap1\"><ssid>"), std::string::npos);
+}
+
+TEST_F(CompatInputGuestUnit, ANetworksSecurityTakesItsKeyFromItsOwnField) {
+    // Without a key of its own and none stored, the mode is refused and
+    // nothing is written, whatever other networks' key fields carry.
+    post({{"action", "apc_compat"}, {"vwn1securityMode", "wpa-personal"}, {"wpaPskKey", "default-network"},
+          {"accessPointName", "changed"}});
+    EXPECT_TRUE(committed_.empty());
+
+    Form form = {{"action", "apc_compat"}, {"vwn2securityMode", "wpa-personal"}, {"vwn2wpaPskKey", "second-network"},
+                 {"wpaPskKey", "default-network"}};
+    const std::string answer = post(form);
+    EXPECT_EQ(admintest::page_errors(answer), "");
+    ASSERT_EQ(committed_.size(), 1u);
+    EXPECT_NE(committed_[0].find("<interface name=\"wlan0vap1\"><wpa-personal-key>second-network</wpa-personal-key>"),
+              std::string::npos) << committed_[0];
+    EXPECT_EQ(committed_[0].find("<interface name=\"wlan0vap1\"><wpa-personal-key>default-network"), std::string::npos);
+    EXPECT_EQ(property("interface", "wlan0vap1", "security"), "wpa-personal");
+}
+
+TEST_F(CompatInputGuestUnit, VirtualNetworkStatusAndVlan) {
+    // A disabled network with an empty VLAN id: the status and the VLAN's removal only.
+    post({{"action", "apc_compat"}, {"vwn2Status", "off"}, {"vwn2VlanId", ""}});
+    EXPECT_EQ(property("bss", "wlan0bssvap1", "status"), "down");
+    EXPECT_EQ(property("interface", "vlan30", "role"), "(none)");
+    // A new id for an enabled network.
+    post({{"action", "apc_compat"}, {"vwn1VlanId", "40"}});
+    EXPECT_EQ(property("interface", "vlan40", "role"), "vwn1");
+    EXPECT_EQ(property("interface", "vlan20", "role"), "(none)");
+    // A bad id is refused before anything is written.
+    post({{"action", "apc_compat"}, {"accessPointName", "changed"}, {"vwn1VlanId", "4095"}});
+    EXPECT_TRUE(committed_.empty());
+}
+
 }  // namespace
