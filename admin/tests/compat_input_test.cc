@@ -45,6 +45,14 @@ std::string escaped(const std::string& s) {
     return out;
 }
 
+struct Change {
+    const char* field;
+    const char* value;
+    std::vector<std::string> statements;  // each in the commit, in this order
+    const char* shown_field;              // the field that shows the change
+    const char* shown;
+};
+
 class CompatInput : public admintest::ModelPage {
 protected:
     std::string page() {
@@ -67,6 +75,42 @@ protected:
             form.push_back({r->field, cell(p, r->field)});
         }
         return form;
+    }
+    // Per change: the whole form as shown with that one field changed
+    // commits the statements given, the page shows the change, the form as
+    // then shown posts back without a change, and the original comes back.
+    void check_changes(const std::vector<Change>& changes, const std::function<bool(const std::string&)>& unit_lacks) {
+        const Form original = shown_form(unit_lacks);
+        for (const Change& c : changes) {
+            SCOPED_TRACE(c.field);
+            const std::string before = model();
+            Form form = with(original, c.field, c.value);
+            if (std::string(c.field) == "dnsOne3") {
+                form = with(with(with(form, "dnsOne0", "9"), "dnsOne1", "9"), "dnsOne2", "9");
+            }
+            const std::string page = post(form);
+            EXPECT_EQ(admintest::page_errors(page), "");
+            ASSERT_EQ(committed_.size(), 1u);
+            size_t at = 0;
+            for (const std::string& s : c.statements) {
+                size_t found = committed_[0].find(s, at);
+                EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
+                if (found != std::string::npos) at = found;
+            }
+            EXPECT_NE(model(), before);
+            const std::string shown = cell(this->page(), c.shown_field);
+            if (std::string(c.field) == "dnsOne3") {
+                EXPECT_EQ(shown, "9");
+            } else {
+                EXPECT_EQ(shown, c.shown);
+            }
+            // The form as now shown posts back without a change.
+            const std::string after = model();
+            post(shown_form(unit_lacks));
+            EXPECT_EQ(model(), after);
+            // Back to the original for the next case.
+            post(original);
+        }
     }
     static Form with(Form form, const std::string& field, const std::string& value) {
         bool found = false;
@@ -115,13 +159,6 @@ TEST_F(CompatInput, AGetWritesNothing) {
     EXPECT_EQ(model(), before);
 }
 
-struct Change {
-    const char* field;
-    const char* value;
-    std::vector<std::string> statements;  // each in the commit, in this order
-    const char* shown_field;              // the field that shows the change
-    const char* shown;
-};
 
 TEST_F(CompatInput, OneChangedFieldPerShapeCommitsThatChange) {
     const std::vector<Change> changes = {
@@ -145,37 +182,7 @@ TEST_F(CompatInput, OneChangedFieldPerShapeCommitsThatChange) {
         {"r1Mode", "IEEE 802.11b", {"<delete><basic-rate name=\"wlan0\"></basic-rate></delete><insert><basic-rate name=\"wlan0\"><rate>2</rate>",
                                            "<radio name=\"wlan0\"><mode>b</mode>"}, "r1Mode", "IEEE 802.11b"},
     };
-    const Form original = shown_form(shipped_unit_lacks);
-    for (const Change& c : changes) {
-        SCOPED_TRACE(c.field);
-        const std::string before = model();
-        Form form = with(original, c.field, c.value);
-        if (std::string(c.field) == "dnsOne3") {
-            form = with(with(with(form, "dnsOne0", "9"), "dnsOne1", "9"), "dnsOne2", "9");
-        }
-        const std::string page = post(form);
-        EXPECT_EQ(admintest::page_errors(page), "");
-        ASSERT_EQ(committed_.size(), 1u);
-        size_t at = 0;
-        for (const std::string& s : c.statements) {
-            size_t found = committed_[0].find(s, at);
-            EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
-            if (found != std::string::npos) at = found;
-        }
-        EXPECT_NE(model(), before);
-        const std::string shown = cell(this->page(), c.shown_field);
-        if (std::string(c.field) == "dnsOne3") {
-            EXPECT_EQ(shown, "9");
-        } else {
-            EXPECT_EQ(shown, c.shown);
-        }
-        // The form as now shown posts back without a change.
-        const std::string after = model();
-        post(shown_form(shipped_unit_lacks));
-        EXPECT_EQ(model(), after);
-        // Back to the original for the next case.
-        post(original);
-    }
+    check_changes(changes, shipped_unit_lacks);
 }
 
 TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
@@ -318,6 +325,22 @@ TEST_F(CompatInputGuestUnit, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
     EXPECT_EQ(committed_[0].find("wlan1"), std::string::npos) << committed_[0];
     EXPECT_NE(committed_[0].find("<bss name=\"wlan0bssGuest\"><mac-acl-mode>"), std::string::npos);
     EXPECT_NE(committed_[0].find("<interface name=\"wlan0vap1\"><ssid>"), std::string::npos);
+}
+
+TEST_F(CompatInputGuestUnit, OneChangedFieldCommitsThatChange) {
+    const std::vector<Change> changes = {
+        {"vwn2Ssid", "second net", {"<interface name=\"wlan0vap1\"><ssid>second net</ssid>"}, "vwn2Ssid", "second net"},
+        {"r1b2DtimPeriod", "3", {"<bss name=\"wlan0bssGuest\"><dtim-period>3</dtim-period>"}, "r1b2DtimPeriod", "3"},
+        {"vwn1BlockBroadcasts", "on", {"<bss name=\"wlan0bssvap0\"><ignore-broadcast-ssid>on<"}, "vwn1BlockBroadcasts", "on"},
+        {"vwn2wpa2Clients", "WPA2", {"<bss name=\"wlan0bssvap1\"><wpa-allowed>off</wpa-allowed>",
+                                     "<bss name=\"wlan0bssvap1\"><wpa2-allowed>on</wpa2-allowed>"}, "vwn2wpa2Clients", "WPA2"},
+        {"internalBlockBroadcasts", "on", {"<bss name=\"wlan0bssInternal\"><ignore-broadcast-ssid>on<"},
+         "internalBlockBroadcasts", "on"},
+        {"wdswlan0wds3RemoteAddress", "00:11:22:33:44:55",
+         {"<interface name=\"wlan0wds3\"><status>up</status>", "<insert><bridge-port name=\"brtrunk\"><interface>wlan0wds3<"},
+         "wdswlan0wds3RemoteAddress", "00:11:22:33:44:55"},
+    };
+    check_changes(changes, guest_unit_lacks);
 }
 
 TEST_F(CompatInputGuestUnit, ANetworksSecurityTakesItsKeyFromItsOwnField) {
