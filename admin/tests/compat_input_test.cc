@@ -76,6 +76,18 @@ protected:
         }
         return form;
     }
+    // Posts the form: no error, one commit holding these statements in this order.
+    void post_expecting(const Form& form, const std::vector<std::string>& statements) {
+        const std::string page = post(form);
+        EXPECT_EQ(admintest::page_errors(page), "");
+        ASSERT_EQ(committed_.size(), 1u);
+        size_t at = 0;
+        for (const std::string& s : statements) {
+            size_t found = committed_[0].find(s, at);
+            EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
+            if (found != std::string::npos) at = found;
+        }
+    }
     // Per change: the whole form as shown with that one field changed
     // commits the statements given, the page shows the change, the form as
     // then shown posts back without a change, and the original comes back.
@@ -88,15 +100,7 @@ protected:
             if (std::string(c.field) == "dnsOne3") {
                 form = with(with(with(form, "dnsOne0", "9"), "dnsOne1", "9"), "dnsOne2", "9");
             }
-            const std::string page = post(form);
-            EXPECT_EQ(admintest::page_errors(page), "");
-            ASSERT_EQ(committed_.size(), 1u);
-            size_t at = 0;
-            for (const std::string& s : c.statements) {
-                size_t found = committed_[0].find(s, at);
-                EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
-                if (found != std::string::npos) at = found;
-            }
+            post_expecting(form, c.statements);
             EXPECT_NE(model(), before);
             const std::string shown = cell(this->page(), c.shown_field);
             if (std::string(c.field) == "dnsOne3") {
@@ -265,15 +269,8 @@ TEST_F(CompatInput, SpecialRows) {
         SCOPED_TRACE(c.what);
         Form form = {{"action", "apc_compat"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
-        const std::string page = post(form);
-        EXPECT_EQ(admintest::page_errors(page), "");
-        ASSERT_EQ(committed_.size(), 1u);
-        size_t at = 0;
-        for (const std::string& s : c.present) {
-            size_t found = committed_[0].find(s, at);
-            EXPECT_NE(found, std::string::npos) << s << "\n" << committed_[0];
-            if (found != std::string::npos) at = found;
-        }
+        post_expecting(form, c.present);
+        if (committed_.size() != 1u) continue;
         for (const std::string& s : c.absent) EXPECT_EQ(committed_[0].find(s), std::string::npos) << s << "\n" << committed_[0];
     }
 }
