@@ -372,4 +372,66 @@ TEST_F(CompatInputGuestUnit, VirtualNetworkStatusAndVlan) {
     EXPECT_TRUE(committed_.empty());
 }
 
+TEST(InputRecords, EveryFieldOnceInTheOrderAFormIsApplied) {
+    const std::vector<std::string> expected = {
+        "accessPointName", "apDetectionEnabled", "contentFilter", "dhcpServerEnabled", "dhcpServerEndIp3",
+        "dhcpServerLeaseTime", "dhcpServerStartIp3", "dhcpWinsIp3", "dnsOne3", "dnsTwo3", "dynamicDns",
+        "firewallEnabled", "gateway3", "intrusionDetectionSystemEnabled", "ipsecPassthroughEnabled",
+        "ipsecPassthroughIp3", "lanConnectionType", "lanIp3", "lanNetmask3", "loadBalancingEnabled",
+        "loadBalancingAdmissionControlUtilizationThreshold", "loadBalancingDisassociationStationThreshold",
+        "loadBalancingDisassociationUtilizationThreshold", "stpEnabled", "stpHello", "stpFd", "stpPriority",
+        "newAdminPassword", "portForwardFtpEnabled", "portForwardFtpIp3", "portForwardOtherEnabled",
+        "portForwardOtherIp3", "portForwardOtherPort", "portForwardSshEnabled", "portForwardSshIp3",
+        "portForwardWebEnabled", "portForwardWebIp3", "pppPassword", "pppUsername", "pptpServerIp3",
+        "dot11dEnabled", "r1SuperAG", "r1BasicRate", "r1BeaconInterval", "r1Channel", "r1FragmThreshold",
+        "r1Mode", "r1RadioStatus", "r1RtsThreshold", "r1SupportedRate", "r1TxPowerAdjustment",
+        "r1b1DtimPeriod", "r1b1MaxStations", "r1b1s1Ssid", "r1b2DtimPeriod", "r1b2MaxStations", "r1b2s1Ssid",
+        "r2SuperAG", "r2BasicRate", "r2BeaconInterval", "r2Channel", "r2FragmThreshold", "r2Mode",
+        "r2RadioStatus", "r2RtsThreshold", "r2SupportedRate", "r2TxPowerAdjustment", "r2b1DtimPeriod",
+        "r2b1MaxStations", "r2b1s1Ssid", "r2b2DtimPeriod", "r2b2MaxStations", "r2b2s1Ssid",
+        "splashScreenEnabled", "splashScreenText", "txQueueData0Aifs", "txQueueData0Burst",
+        "txQueueData0Cwmax", "txQueueData0Cwmin", "txQueueData1Aifs", "txQueueData1Burst",
+        "txQueueData1Cwmax", "txQueueData1Cwmin", "txQueueData2Aifs", "txQueueData2Burst",
+        "txQueueData2Cwmax", "txQueueData2Cwmin", "txQueueData3Aifs", "txQueueData3Burst",
+        "txQueueData3Cwmax", "txQueueData3Cwmin", "wmeEnabled", "wmeQueueData0Aifs", "wmeQueueData0Cwmax",
+        "wmeQueueData0Cwmin", "wmeQueueData0TxopLimit", "wmeQueueData0Acm", "wmeQueueData1Acm",
+        "wmeQueueData2Acm", "wmeQueueData3Acm", "wmeQueueData1Aifs", "wmeQueueData1Cwmax",
+        "wmeQueueData1Cwmin", "wmeQueueData1TxopLimit", "wmeQueueData2Aifs", "wmeQueueData2Cwmax",
+        "wmeQueueData2Cwmin", "wmeQueueData2TxopLimit", "wmeQueueData3Aifs", "wmeQueueData3Cwmax",
+        "wmeQueueData3Cwmin", "wmeQueueData3TxopLimit", "wmeWifiNoackTestEnabled", "vpnPassthroughEnabled",
+        "vpnPassthroughIp3", "wdswlan0wds0Radio", "wdswlan0wds0RemoteAddress", "wdswlan0wds0Bridge",
+        "wdswlan0wds0useAsciiWepKeys", "wdswlan0wds0WepEnabled", "wdswlan0wds0wepKeyLength",
+        "wdswlan0wds0wepKey", "wdswlan0wds1Radio", "wdswlan0wds1RemoteAddress", "wdswlan0wds1Bridge",
+        "wdswlan0wds1useAsciiWepKeys", "wdswlan0wds1WepEnabled", "wdswlan0wds1wepKeyLength",
+        "wdswlan0wds1wepKey", "wdswlan0wds2Radio", "wdswlan0wds2RemoteAddress", "wdswlan0wds2Bridge",
+        "wdswlan0wds2useAsciiWepKeys", "wdswlan0wds2WepEnabled", "wdswlan0wds2wepKeyLength",
+        "wdswlan0wds2wepKey", "wdswlan0wds3Radio", "wdswlan0wds3RemoteAddress", "wdswlan0wds3Bridge",
+        "wdswlan0wds3useAsciiWepKeys", "wdswlan0wds3WepEnabled", "wdswlan0wds3wepKeyLength",
+        "wdswlan0wds3wepKey", "internalBlockBroadcasts", "securityMode", "wepTransferKeyIndex",
+        "wepKeyLength", "useAsciiWepKeys", "wepKey1", "wepKey2", "wepKey3", "wepKey4", "authAlgs",
+        "wpaPairwiseCipher", "wpaPskKey", "wpa2Clients", "wpa2PreAuth", "authServer", "radiusIp3",
+        "radiusKey", "radiusAcctEnabled", "allowNonWpaClients", "macFilterEnabled", "resetConfiguration",
+        "relayHost", "relayPort", "relayEnabled", "stationIsolationEnabled", "vwn1Status", "vwn1Ssid",
+        "vwn1VlanId", "vwn1BlockBroadcasts", "vwn1securityMode", "vwn1wepTransferKeyIndex",
+        "vwn1wepKeyLength", "vwn1useAsciiWepKeys", "vwn1wepKey1", "vwn1wepKey2", "vwn1wepKey3", "vwn1wepKey4",
+        "vwn1authAlgs", "vwn1wpaPairwiseCipher", "vwn1wpaPskKey", "vwn1wpa2Clients", "vwn1wpa2PreAuth",
+        "vwn1authServer", "vwn1radiusIp3", "vwn1radiusKey", "vwn1radiusAcctEnabled", "vwn1allowNonWpaClients",
+        "vwn2Status", "vwn2Ssid", "vwn2VlanId", "vwn2BlockBroadcasts", "vwn2securityMode",
+        "vwn2wepTransferKeyIndex", "vwn2wepKeyLength", "vwn2useAsciiWepKeys", "vwn2wepKey1", "vwn2wepKey2",
+        "vwn2wepKey3", "vwn2wepKey4", "vwn2authAlgs", "vwn2wpaPairwiseCipher", "vwn2wpaPskKey",
+        "vwn2wpa2Clients", "vwn2wpa2PreAuth", "vwn2authServer", "vwn2radiusIp3", "vwn2radiusKey",
+        "vwn2radiusAcctEnabled", "vwn2allowNonWpaClients", "reboot",
+    };
+    std::vector<std::string> names;
+    std::set<std::string> unique;
+    for (const input_record* r = input_records; r->field; ++r) {
+        names.push_back(r->field);
+        unique.insert(r->field);
+        EXPECT_NE(r->setter, nullptr) << r->field;
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(unique.size(), names.size());
+    EXPECT_EQ(input_records[INPUT_RECORD_COUNT].setter, nullptr);
+}
+
 }  // namespace
