@@ -110,7 +110,10 @@ std::vector<std::string> foreign_sanitizer_env() {
 #ifdef TESTSUPPORT_ASAN_RUNTIME
     std::string options = "detect_leaks=0";
     if (const char* extra = std::getenv("ASAN_OPTIONS"); extra && *extra) options = std::string(extra) + ":detect_leaks=0";
-    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME, "ASAN_OPTIONS=" + options};
+    // libcrypt is preloaded too: a program that loads it only later (the web
+    // server's password check, from a module) would otherwise call the
+    // runtime's crypt interceptor before it found the real function.
+    return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME + ":libcrypt.so.1", "ASAN_OPTIONS=" + options};
 #else
     return {};
 #endif
