@@ -51,13 +51,8 @@ post() {
   REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$1") QUERY_STRING= \
     ./webadmin < "$1"
 }
-post "$work/changed-a" > "$work/posted.html"
-grep -q 'id="field-accessPointName">bench-a<' "$work/posted.html" && ! grep -q "class='errors'" "$work/posted.html" ||
-  { echo "the changed form did not reach the model:" >&2; cat "$work/posted.html" >&2; exit 1; }
-
 # requests BODY: the QERL documents one post sends, and whether it saved.
 requests() {
-  post "$1" >/dev/null 2>&1
   trace=$(REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$1") QUERY_STRING= \
     strace -f -e trace=sendto,write,sendmsg -s 100000 ./webadmin < "$1" 2>&1 >/dev/null)
   n=$(printf '%s\n' "$trace" | grep -c '<qerl' || true)
@@ -65,7 +60,11 @@ requests() {
   echo "$n $saved"
 }
 set -- $(requests "$work/same"); same_requests=$1 same_saved=$2
-set -- $(requests "$work/changed-b"); changed_requests=$1 changed_saved=$2
+set -- $(requests "$work/changed-a"); changed_requests=$1 changed_saved=$2
+REQUEST_METHOD=GET QUERY_STRING="action=apc_compat" ./webadmin > "$work/posted.html"
+grep -q 'id="field-accessPointName">bench-a<' "$work/posted.html" ||
+  { echo "the changed form did not reach the model:" >&2; cat "$work/posted.html" >&2; exit 1; }
+post "$work/same" > /dev/null
 fields=$(tr '&' '\n' < "$work/same" | grep -c '=')
 
 set -- $("$work/measure" "$runs" "$work/trivial")

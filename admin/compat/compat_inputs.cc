@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,31 @@ struct Step {
 };
 
 struct Plan {
-    handler_context* context;
+    handler_context* context = nullptr;
     std::vector<Step> steps;
     bool reset = false;
+    // The value each updated property will have, by class, instance, where
+    // clause and property.
+    std::map<std::string, std::string> planned;
+
+    // Whether the property already has the value: as planned by an earlier
+    // step, else as stored (for a class-wide update, in every instance).
+    bool holds(const std::string& key, const std::string& cls, const std::optional<std::string>& instance,
+               const std::string& property, const std::string& value, const char* where_field, const char* where_value) {
+        auto found = planned.find(key);
+        if (found != planned.end()) return found->second == value;
+        if (!instance && !where_field) {
+            const ClassData& data = snapshot(cls);
+            if (data.failed || data.instances.empty()) return false;
+            for (const Instance& i : data.instances) {
+                const std::string* stored = i.find(property);
+                if (!stored || *stored != value) return false;
+            }
+            return true;
+        }
+        Read r = snapshot_read(cls, instance, property, where_field, where_value);
+        return r.state == Read::kValue && r.text == value;
+    }
 
     Step& add(Step::Op op, const std::string& cls, const std::optional<std::string>& instance) {
         Step& s = steps.emplace_back();
@@ -54,8 +77,14 @@ struct Plan {
         s.instance = instance;
         return s;
     }
+    // An update; none when the property has the value already, so a form
+    // posted back unchanged writes nothing.
     void update(const std::string& cls, const std::optional<std::string>& instance, const std::string& property,
                 const std::string& value, const char* where_field = nullptr, const char* where_value = nullptr) {
+        std::string key = cls + '\n' + instance.value_or("") + '\n' + (where_field ? where_field : "") + '=' +
+                          (where_value ? where_value : "") + '\n' + property;
+        if (holds(key, cls, instance, property, value, where_field, where_value)) return;
+        planned[key] = value;
         Step& s = add(Step::kUpdate, cls, instance);
         s.property = property;
         s.value = value;
@@ -655,7 +684,8 @@ std::optional<std::string> mode_of_label(const std::string& label) {
 kx_err* apply_input_row(handler_context* context, int row) {
     if (row < 0 || row >= kInputRowCount) return KX_RAISE(kUnit, "apply_input_row, no row %d", row);
     if (!input(context, kInputRows[row].field)) return nullptr;
-    Plan plan{context, {}};
+    Plan plan{};
+    plan.context = context;
     if (kx_err* err = plan_row(&plan, kInputRows[row])) return err;
     return run_plan(plan);
 }
@@ -667,7 +697,8 @@ extern "C" {
 kx_err* apc_compat_handler(handler_context* context) {
     const char* method = hdf_get_value(context->page, "CGI.RequestMethod", "");
     if (std::strcmp(method, "POST") != 0) return nullptr;
-    compat::Plan plan{context, {}};
+    compat::Plan plan{};
+    plan.context = context;
     for (int i = 0; i < compat::kInputRowCount; ++i) {
         const compat::InputRow& row = compat::kInputRows[i];
         if (!ui_get_input_value(context, row.field)) continue;

@@ -81,6 +81,13 @@ protected:
         const std::string page = post(form);
         EXPECT_EQ(admintest::page_errors(page), "");
         ASSERT_EQ(committed_.size(), 1u);
+        // Every write that has a target names it.
+        for (const char* op : {"<update>", "<insert>", "<delete>"}) {
+            for (const char* cls : {"bss", "interface", "tx-queue", "wme-queue", "basic-rate", "supported-rate"}) {
+                const std::string unnamed = std::string(op) + "<" + cls + ">";
+                EXPECT_EQ(committed_[0].find(unnamed), std::string::npos) << unnamed << "\n" << committed_[0];
+            }
+        }
         size_t at = 0;
         for (const std::string& s : statements) {
             size_t found = committed_[0].find(s, at);
@@ -142,12 +149,8 @@ TEST_F(CompatInput, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
     ASSERT_GT(form.size(), 200u);
     const std::string page = post(form);
     EXPECT_EQ(admintest::page_errors(page), "");
-    ASSERT_EQ(committed_.size(), 1u);
+    EXPECT_EQ(committed_, std::vector<std::string>{});
     EXPECT_EQ(model(), before);
-    // Every write that has a target names it.
-    for (const char* cls : {"bss", "interface", "tx-queue", "wme-queue", "basic-rate", "supported-rate"}) {
-        EXPECT_EQ(committed_[0].find(std::string("<") + cls + ">"), std::string::npos) << cls;
-    }
     // And the form shows the same again.
     EXPECT_EQ(shown_form(shipped_unit_lacks), form);
 }
@@ -177,7 +180,7 @@ TEST_F(CompatInput, OneChangedFieldPerShapeCommitsThatChange) {
         {"txQueueData2Cwmin", "31", {"<tx-queue name=\"wlan1\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>",
                                       "<tx-queue name=\"wlan0\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>"}, "txQueueData2Cwmin", "31"},
         {"wmeQueueData1Acm", "on", {"<wme-queue name=\"wlan1\"><acm>1</acm></wme-queue></update><where><eq><property>queue</property><value>vi</value>"}, "wmeQueueData1Acm", "1"},
-        {"authAlgs", "both", {"<bss name=\"wlan1bssvap0\"><open-system-authentication>on</open-system-authentication></bss>",
+        {"authAlgs", "both", {"<bss name=\"wlan1bssvap0\"><shared-key-authentication>on</shared-key-authentication></bss>",
                               "<bss name=\"wlan0bssvap0\"><shared-key-authentication>on</shared-key-authentication></bss>"}, "authAlgs", "both"},
         {"wpaPskKey", "secret-key-1", {"<interface name=\"wlan1\"><wpa-personal-key>secret-key-1</wpa-personal-key>"}, "wpaPskKey", "@unchanged@"},
         {"macFilterEnabled", "on", {"<bss name=\"wlan1bssvap0\"><mac-acl-mode>accept-list</mac-acl-mode>",
@@ -232,25 +235,34 @@ TEST_F(CompatInput, SpecialRows) {
         std::vector<std::string> absent;
     };
     const std::vector<Special> cases = {
-        {"an unchanged mode writes no rates", {{"r1Mode", "IEEE 802.11g"}},
-         {"<radio name=\"wlan0\"><mode>g</mode>"}, {"basic-rate", "supported-rate"}},
+        {"an unchanged mode writes nothing", {{"r1Mode", "IEEE 802.11g"}, {"accessPointName", "x"}},
+         {"<id>x</id>"}, {"basic-rate", "supported-rate", "<mode>"}},
         {"a posted rate list wins over the new mode's defaults, whatever the order; one rate is a list of one",
          {{"r1SupportedRate", "11"}, {"r1Mode", "IEEE 802.11b"}},
          {"<basic-rate name=\"wlan0\"><rate>2</rate>", "<mode>b</mode>",
           "<delete><supported-rate name=\"wlan0\"></supported-rate></delete><insert><supported-rate name=\"wlan0\"><rate>11</rate>"},
          {"<supported-rate name=\"wlan0\"><rate>5.5</rate>"}},
+        {"an external RADIUS server",
+         {{"authServer", "external"}, {"radiusIp0", "10"}, {"radiusIp1", "0"}, {"radiusIp2", "0"}, {"radiusIp3", "9"},
+          {"radiusKey", "other-key"}, {"radiusAcctEnabled", "on"}},
+         {"<bss name=\"wlan1bssvap0\"><radius-ip>10.0.0.9</radius-ip>", "<bss name=\"wlan0bssvap0\"><radius-key>other-key<",
+          "<bss name=\"wlan0bssvap0\"><radius-accounting>on<"},
+         {}},
         {"builtIn skips the network's address, key and accounting rows",
          {{"authServer", "builtIn"}, {"radiusIp0", "10"}, {"radiusIp1", "0"}, {"radiusIp2", "0"}, {"radiusIp3", "9"},
           {"radiusKey", "other-key"}, {"radiusAcctEnabled", "on"}},
-         {"<bss name=\"wlan1bssvap0\"><radius-ip>127.0.0.1</radius-ip>", "<bss name=\"wlan0bssvap0\"><radius-key>kobvar</radius-key>"},
+         {"<bss name=\"wlan1bssvap0\"><radius-ip>127.0.0.1</radius-ip>", "<bss name=\"wlan0bssvap0\"><radius-key>kobvar</radius-key>",
+          "<bss name=\"wlan0bssvap0\"><radius-accounting>off<"},
          {"10.0.0.9", "other-key", "<radius-accounting>on"}},
         {"a WDS link on the LAN bridge",
          {{"wdswlan0wds1RemoteAddress", "00:11:22:33:44:55"}, {"wdswlan0wds1Bridge", "Internal"}},
          {"<interface name=\"wlan0wds1\"><status>up</status>", "<remote-mac>00:11:22:33:44:55</remote-mac>",
           "<insert><bridge-port name=\"brvlan1\"><interface>wlan0wds1</interface>"},
          {"brguest"}},
-        {"a WDS link without its bridge field writes nothing", {{"wdswlan0wds2RemoteAddress", "00:11:22:33:44:55"}, {"accessPointName", "x"}},
-         {"<id>x</id>"}, {"wlan0wds2"}},
+        {"a WDS link without its bridge field writes nothing", {{"wdswlan0wds2RemoteAddress", "00:11:22:33:44:55"}, {"accessPointName", "y"}},
+         {"<id>y</id>"}, {"wlan0wds2"}},
+        {"thresholds", {{"r1FragmThreshold", "1000"}, {"r2RtsThreshold", "500"}},
+         {"<radio name=\"wlan0\"><fragmentation-threshold>1000<", "<radio name=\"wlan1\"><rts-threshold>500<"}, {}},
         {"Auto writes the largest threshold", {{"r1FragmThreshold", "Auto"}, {"r2RtsThreshold", "Auto"}},
          {"<radio name=\"wlan0\"><fragmentation-threshold>2346<", "<radio name=\"wlan1\"><rts-threshold>2347<"}, {}},
         {"after a reset only the reboot applies",
@@ -261,6 +273,9 @@ TEST_F(CompatInput, SpecialRows) {
          {"<interface name=\"ppp0\"><username>isp-user</username>"}, {"<password>"}},
         {"the password changes after the current one", {{"adminPassword", "velkiton"}, {"newAdminPassword", "n3wsecret"}},
          {"<system><password>n3wsecret</password>"}, {}},
+        {"a load-balancing threshold", {{"loadBalancingDisassociationStationThreshold", "20"}},
+         {"<radio name=\"wlan1\"><load-balance-disassociation-stations>20<", "<radio name=\"wlan0\"><load-balance-disassociation-stations>20<"},
+         {}},
         {"load balancing off zeroes the thresholds posted with it",
          {{"loadBalancingEnabled", "off"}, {"loadBalancingDisassociationStationThreshold", "20"}},
          {"<load-balance-disassociation-stations>0<"}, {">20<"}},
@@ -317,11 +332,8 @@ TEST_F(CompatInputGuestUnit, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
     const Form form = shown_form(guest_unit_lacks);
     const std::string answer = post(form);
     EXPECT_EQ(admintest::page_errors(answer), "");
-    ASSERT_EQ(committed_.size(), 1u);
+    EXPECT_EQ(committed_, std::vector<std::string>{});
     EXPECT_EQ(model(), before);
-    EXPECT_EQ(committed_[0].find("wlan1"), std::string::npos) << committed_[0];
-    EXPECT_NE(committed_[0].find("<bss name=\"wlan0bssGuest\"><mac-acl-mode>"), std::string::npos);
-    EXPECT_NE(committed_[0].find("<interface name=\"wlan0vap1\"><ssid>"), std::string::npos);
 }
 
 TEST_F(CompatInputGuestUnit, OneChangedFieldCommitsThatChange) {
@@ -329,8 +341,7 @@ TEST_F(CompatInputGuestUnit, OneChangedFieldCommitsThatChange) {
         {"vwn2Ssid", "second net", {"<interface name=\"wlan0vap1\"><ssid>second net</ssid>"}, "vwn2Ssid", "second net"},
         {"r1b2DtimPeriod", "3", {"<bss name=\"wlan0bssGuest\"><dtim-period>3</dtim-period>"}, "r1b2DtimPeriod", "3"},
         {"vwn1BlockBroadcasts", "on", {"<bss name=\"wlan0bssvap0\"><ignore-broadcast-ssid>on<"}, "vwn1BlockBroadcasts", "on"},
-        {"vwn2wpa2Clients", "WPA2", {"<bss name=\"wlan0bssvap1\"><wpa-allowed>off</wpa-allowed>",
-                                     "<bss name=\"wlan0bssvap1\"><wpa2-allowed>on</wpa2-allowed>"}, "vwn2wpa2Clients", "WPA2"},
+        {"vwn2wpa2Clients", "WPA2", {"<bss name=\"wlan0bssvap1\"><wpa-allowed>off</wpa-allowed>"}, "vwn2wpa2Clients", "WPA2"},
         {"internalBlockBroadcasts", "on", {"<bss name=\"wlan0bssInternal\"><ignore-broadcast-ssid>on<"},
          "internalBlockBroadcasts", "on"},
         {"wdswlan0wds3RemoteAddress", "00:11:22:33:44:55",
