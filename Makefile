@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test run fuzz clean
 
 all: build
 
@@ -20,5 +20,11 @@ test: build
 run: build
 	@scripts/run.sh $(BUILD)
 
+# The fuzzing harnesses of fuzz/, each for FUZZ_TIME seconds, FUZZ_JOBS at once.
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 4
+fuzz: deps
+	@scripts/fuzz.sh $(FUZZ_TIME) $(FUZZ_JOBS)
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

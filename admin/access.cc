@@ -4,7 +4,9 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "admin/instances.h"
 #include "admin/radio.h"
 #include "admin/request_names.h"
 #include "framework/kxhdf.h"
@@ -38,19 +40,11 @@ kx_err* insert_list_macs(handler_context* context, HDF* input, const char* list)
     return ui_execute_path_valuef(context, "insert.device.mac-acl[%s].mac", mac, list);
 }
 
-// The names of the unit's BSSes.
+// The names of the unit's BSSes (none when they cannot be read).
 std::set<std::string> unit_bsses(handler_context* context) {
-    std::set<std::string> names;
-    HDF* result = nullptr;
-    kx_err* err = ui_get_data_object(context, "device.bss", &result);
-    kx::HdfPtr owned(result);
-    if (err) {
-        kx_err_free(err);
-        return names;
-    }
-    HDF* list = result ? kxhdf_find_child(result, "bss_s") : nullptr;
-    for (HDF* b = list ? hdf_obj_child(list) : nullptr; b; b = hdf_obj_next(b)) names.insert(hdf_obj_name(b));
-    return names;
+    std::vector<std::string> names;
+    kx_err_free(admin::instance_names(context, "bss", &names));
+    return {names.begin(), names.end()};
 }
 
 kx_err* acl_control(handler_context* context, const char* status_input, const char* auth_input, const char* radio,

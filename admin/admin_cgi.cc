@@ -11,6 +11,8 @@
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
+#include "admin/snmp.h"
+#include "admin/vwn.h"
 #include "framework/config.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -33,7 +35,10 @@ const std::vector<NamedHandler>& application_handlers() {
         {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
         {"security_settings", security_settings_handler},
+        {"vwn", vwn_handler},
+        {"wds", wds_handler},
         {"radio_interface_update", radio_interface_update_handler},
+        {"apc_compat", apc_compat_handler},
     };
     return handlers;
 }
@@ -44,9 +49,14 @@ const std::vector<NamedHandler>& setup_handlers() {
         {"mac_filtering", mac_filtering_handler},
         {"managed_ap", managed_ap_handler},
         {"dot1x_supplicant", dot1x_supplicant_handler},
+        {"v3users", v3users},
+        {"v3groups", v3groups},
+        {"v3views", v3views},
+        {"v3targ", v3targ},
         {"acl_mac", _acl_mac_handler},
         {"mac_del", _mac_del_handler},
         {"allow_list", _allow_list_handler},
+        {"snmp", snmp_handler},
         {"remote_status", remote_status_handler},
         {"acl_status", acl_status_handler},
         {"acl_control1", _acl_control1_handler},

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
@@ -129,6 +131,40 @@ kx_err* insert_rates(handler_context* context, const char* rate_class, const cha
     return nullptr;
 }
 
+// The channel lists of the dot11 class ("'Auto', '36', '40'") as the
+// numbers the channel <select> offers, ascending and each once, under
+// radio_page.channel_numbers.<list>; the page walks these instead of
+// trying every number. Only plain decimal numbers 1 to 200 are channels.
+void place_channel_numbers(HDF* page) {
+    HDF* dot11 = hdf_get_obj(page, "device.dot11");
+    for (HDF* list = dot11 ? hdf_obj_child(dot11) : nullptr; list; list = hdf_obj_next(list)) {
+        const char* name = hdf_obj_name(list);
+        const char* value = hdf_obj_value(list);
+        std::string_view n = name ? name : "";
+        if (!value || n.size() < 9 || n.substr(n.size() - 9) != "_channels") continue;
+        std::set<int> numbers;
+        std::string_view text = value;
+        for (size_t open = text.find('\''); open != std::string_view::npos; open = text.find('\'', open)) {
+            size_t close = text.find('\'', open + 1);
+            if (close == std::string_view::npos) break;
+            std::string_view word = text.substr(open + 1, close - open - 1);
+            open = close + 1;
+            bool plain = !word.empty() && word.size() <= 3 && word[0] != '0' &&
+                         word.find_first_not_of("0123456789") == std::string_view::npos;
+            int number = plain ? std::stoi(std::string(word)) : 0;
+            if (number >= 1 && number <= 200) numbers.insert(number);
+        }
+        std::string base = std::string("radio_page.channel_numbers.") + name;
+        int i = 0;
+        for (int number : numbers) {
+            NEOERR* neo = hdf_set_value(page, (base + "." + std::to_string(i++)).c_str(), std::to_string(number).c_str());
+            nerr_ignore(&neo);
+        }
+    }
+    NEOERR* neo = hdf_set_value(page, "radio_page.channel_numbers_ready", "1");
+    nerr_ignore(&neo);
+}
+
 }  // namespace
 
 namespace admin {
@@ -172,6 +208,7 @@ kx_err* radio_handler(handler_context* context) {
 
     if (kx_err* err = ui_execute_action_paths(context)) return err;
     if (HDF* list = hdf_get_obj(context->page, "device.radio_s")) kx_err_free(kxhdf_sort(list, 0, _compare_by_name));
+    place_channel_numbers(context->page);
     return nullptr;
 }
 

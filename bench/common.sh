@@ -54,6 +54,9 @@ bench_start_pavo() {
   done
 }
 
+# The resident memory of the daemon bench_start_pavo started.
+pavo_rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$pavo_pid/status"; }
+
 # bench_wireless_system: the device root $work/root with the wireless
 # stand-ins, and the daemon with dot11prov on the factory default; returns
 # once hostapd has brought the second radio's interface up.
@@ -73,7 +76,7 @@ bench_snmpd() {
   snmp_port=$(free_port udp)
   mkdir -p "$work/snmp/persist"
   printf 'agentaddress udp:127.0.0.1:%s\nrocommunity public 127.0.0.1\n%s\n' "$snmp_port" "$1" > "$work/snmp/snmpd.conf"
-  SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C \
+  SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C -I -smux \
       -c "$work/snmp/snmpd.conf" -Lf "$work/snmp/snmpd.log" "-D$2" &
   bench_started $!
   _n=0
@@ -109,4 +112,23 @@ bench_walk_report() {
     printf "ratio %s / ifTable: %.2f\n", name, m / f
     printf "daemon requests: %d for the first walk (%d varbinds, every table loads), %d for a walk within %s s\n", rc, cold, rw, age
   }'
+}
+
+# bench_run_system: the whole system as `make run` starts it, under
+# $work/run on free ports; returns once it is ready, with $www and $root.
+bench_run_system() {
+  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
+    "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
+  _run_pid=$!
+  bench_started "$_run_pid"
+  _n=0
+  until grep -q "run: ready" "$work/run.out"; do
+    _n=$((_n + 1))
+    if [ $_n -ge 300 ] || ! kill -0 "$_run_pid" 2>/dev/null; then
+      echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1
+    fi
+    sleep 0.1
+  done
+  www="$work/run/www"
+  root="$work/run/root"
 }

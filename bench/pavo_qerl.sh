@@ -9,7 +9,6 @@ set -eu
 rounds="${2:-5000}"
 root="$work/root"
 bench_start_pavo "$root" "$work/pavo.log"
-rss() { awk '/^VmRSS/ { print $2 " kB" }' "/proc/$pavo_pid/status"; }
-echo "daemon resident memory at start: $(rss)"
+echo "daemon resident memory at start: $(pavo_rss)"
 DEVICE_ROOT="$root" "$build/platform/qerlquery/qerl_bench" "$rounds"
-echo "daemon resident memory with 10,000 more instances: $(rss)"
+echo "daemon resident memory with 10,000 more instances: $(pavo_rss)"

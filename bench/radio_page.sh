@@ -12,19 +12,7 @@ set -eu
 runs="${2:-100}"
 bench_cgi_tools
 
-RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
-  "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
-run_pid=$!
-bench_started "$run_pid"
-n=0
-until grep -q "run: ready" "$work/run.out"; do
-  n=$((n + 1)); [ $n -lt 300 ] || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
-  kill -0 "$run_pid" 2>/dev/null || { echo "the system did not start:" >&2; cat "$work/run.out" >&2; exit 1; }
-  sleep 0.1
-done
-
-www="$work/run/www"
-root="$work/run/root"
+bench_run_system
 post() { printf 'action=radio&radio.wlan0.channel=%s' "$1"; }
 post 1 > "$work/post1"
 post 6 > "$work/post6"

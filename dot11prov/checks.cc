@@ -4,8 +4,10 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "device/device.h"
 #include "dot11prov/diag.h"
 #include "dot11prov/reg_domain.h"
 
@@ -134,9 +136,22 @@ bool static_channel_is_valid(std::string_view value) {
         lprintf(1, "%s: country not set, using \"us\".\n", "static_channel_is_valid");
         country = "us";
     }
+    return static_channel_allowed_in(value, *country);
+}
+
+bool regulatory_file_present() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(device::path(reg_domains_path), ec);
+}
+
+bool country_has_regulatory_entry(const std::string& country) {
+    return reg_domain_validate_country(country.c_str(), reg_domains_path) == 0;
+}
+
+bool static_channel_allowed_in(std::string_view value, const std::string& country) {
     long channel = 0;
     if (value.empty() || !is_int(value, &channel)) return false;
-    if (reg_domain_initialize(country->c_str(), reg_domains_path) != 0) {
+    if (reg_domain_initialize(country.c_str(), reg_domains_path) != 0) {
         // Without regulatory data every channel number is allowed, but only a number.
         lprintf(1, "%s: failed to init reg domain, allowing all channels.\n", "static_channel_is_valid");
         return channel > 0 && channel <= 255;
@@ -174,7 +189,7 @@ bool accepts(const Check& check, std::string_view value) {
     case Form::Ip: return is_ip(value);
     case Form::ServerOrEmpty: return value.empty() || is_ip(value) || is_domain_name(value);
     case Form::PortOrEmpty: return value.empty() || in_range(value, check.low, check.high);
-    case Form::Ssid: return value.size() <= 32 && !has_control_character(value);
+    case Form::Ssid: return !value.empty() && value.size() <= 32 && !has_control_character(value);
     case Form::Psk:
         return (value.size() >= 8 && value.size() <= 63 && all_of(value, is_printable)) ||
                (value.size() == 64 && all_of(value, is_hex));

@@ -23,7 +23,7 @@ enum class Form {
     Ip,              // dotted IPv4
     ServerOrEmpty,   // IPv4 or domain name, or empty
     PortOrEmpty,     // integer low..high, or empty
-    Ssid,            // 0..32 octets, no control character
+    Ssid,            // 1..32 octets, no control character
     Psk,             // 8..63 printable characters or 64 hexadecimal digits
     WepKey,          // empty, or a 40/104/128-bit key as ASCII (5/13/16) or hex (10/26/32)
     Printable,       // at most `high` characters of codes 32..126
@@ -63,13 +63,18 @@ bool transfer_file_is_valid(std::string_view file, bool tftp);
 // "dynamic-turbo-g".
 extern const char* const radio_modes[];
 
-// The static-channel check asks this for the country of the running
-// configuration (nothing when the system has none).
+// The static-channel check asks this for the country of the configuration
+// being written (nothing when the system has none).
 using CountrySource = std::optional<std::string> (*)();
 void set_country_source(CountrySource source);
 
 // The check of a radio's static channel: a channel of any mode that the
-// regulatory domains of the running country allow.
+// regulatory domains of the country allow.
 bool static_channel_is_valid(std::string_view value);
+bool static_channel_allowed_in(std::string_view value, const std::string& country);
+
+// Whether the device has a regulatory file, and whether it lists the country.
+bool regulatory_file_present();
+bool country_has_regulatory_entry(const std::string& country);
 
 }  // namespace dot11

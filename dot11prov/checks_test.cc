@@ -30,7 +30,7 @@ TEST(Checks, FormsAcceptAndRefuse) {
         {{Form::ServerOrEmpty}, {"", "10.0.0.1", "radius.example.com"}, {"-bad.com", "a b", "x\n"}},
         {{Form::PortOrEmpty, 0, 65535}, {"", "0", "65535"}, {"65536", "-1"}},
         {{Form::Int, 1, 65534}, {"1", "65534"}, {"0", "65535"}},
-        {{Form::Ssid}, {"", "office", "caf\xc3\xa9", std::string(32, 'x')}, {std::string(33, 'x'), "a\nb", "tab\t"}},
+        {{Form::Ssid}, {"o", "office", "caf\xc3\xa9", std::string(32, 'x')}, {"", std::string(33, 'x'), "a\nb", "tab\t"}},
         {{Form::Psk}, {"12345678", std::string(63, 'p'), std::string(64, 'a')}, {"1234567", std::string(64, 'g'), "abcdefgh\n"}},
         {{Form::WepKey}, {"", "abcde", "0102030405", "abcdefghijklm", std::string(26, 'f'), std::string(32, '0')},
          {"abcd", "abcdef", std::string(26, 'g'), "abcd\n"}},

@@ -22,6 +22,8 @@ const char* const wds_securities[] = {"plain-text", "static-wep", "wpa-personal"
 const char* const wds_ap_modes[] = {"yes", "no", "auto", nullptr};
 const char* const zero_one[] = {"0", "1", nullptr};
 const char* const wep_key_lengths[] = {"40", "104", "128", nullptr};
+// The rates of the 802.11 rate sets in Mb/s, turbo modes' doubled ones included.
+const char* const rates[] = {"1", "2", "5.5", "6", "9", "11", "12", "18", "24", "36", "48", "54", "72", "96", "108", nullptr};
 
 constexpr Check any{Form::Any};
 constexpr Check text{Form::Text};
@@ -98,7 +100,7 @@ const PropertySpec radio_properties[] = {
 };
 
 const PropertySpec rate_properties[] = {
-    {"rate", text, kInsertOnly},
+    {"rate", {Form::OneOf, 0, 0, rates}, kInsertOnly},
 };
 
 const PropertySpec tx_queue_properties[] = {

@@ -56,11 +56,15 @@ std::string ConfText::masked() const {
     return out;
 }
 
-bool write_device_file(const std::string& device_path, const std::string& content) {
+bool write_device_file(const std::string& device_path, const std::string& content, std::string* error) {
     std::string path = device::path(device_path);
     std::string temp = path + ".XXXXXX";
+    auto fail = [error](int code) {
+        if (error) *error = std::strerror(code);
+        return false;
+    };
     int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     bool ok = fchmod(fd, 0600) == 0;
     const char* data = content.data();
     size_t left = content.size();
@@ -73,10 +77,18 @@ bool write_device_file(const std::string& device_path, const std::string& conten
             left -= static_cast<size_t>(n);
         }
     }
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    int code = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (ok) return true;
+    unlink(temp.c_str());
+    return fail(code);
 }
 
 void write_wep_key(ConfText& out, const char* key, const char* value, bool ascii) {

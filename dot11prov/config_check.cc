@@ -47,8 +47,26 @@ void check_keys(Object owner, const char* kind, std::initializer_list<const char
     }
 }
 
+// With a regulatory file, the country must be listed in it (else hostapd
+// cannot start) and every static channel must be one the country allows.
+void check_regulatory(const Model& model, std::vector<std::string>* out) {
+    if (!regulatory_file_present()) return;
+    const char* country = model.singleton("system").get("country");
+    if (!country) return;
+    if (!country_has_regulatory_entry(country)) {
+        out->push_back("system: country " + std::string(country) + " has no entry in the regulatory file");
+        return;
+    }
+    for (Object radio : model.all("radio")) {
+        if (radio.filled("static-channel") && !static_channel_allowed_in(radio.str("static-channel"), country))
+            out->push_back("radio " + radio.name_str() + ": static-channel " + radio.str("static-channel") +
+                           " is not allowed in country " + country);
+    }
+}
+
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
+    check_regulatory(model, &out);
     // hostapd's file names radios and BSSes as letters, digits, "-" and "_".
     for (const char* cls : {"radio", "bss"}) {
         for (Object object : model.all(cls)) {

@@ -238,6 +238,12 @@ TEST_F(Dot11System, RefusedValuesApplyNothing) {
          "refuses the value of mac-acl-name"},
         {"vlan tagged interface", update("bss", "wlan0bssvap0", "vlan-tagged-interface", "br x"),
          "refuses the value of vlan-tagged-interface"},
+        {"rate as a path", "<insert><supported-rate name=\"wlan0\"><rate>../../../../etc/passwd</rate></supported-rate></insert>",
+         "refuses the value of rate"},
+        {"rate of no rate set", "<insert><basic-rate name=\"wlan0\"><rate>7</rate></basic-rate></insert>",
+         "refuses the value of rate"},
+        {"empty ssid", update("interface", "wlan0", "ssid", ""), "refuses the value of ssid"},
+        {"ssid of 33 octets", update("interface", "wlan0", "ssid", std::string(33, 's')), "refuses the value of ssid"},
     };
     const std::string before = file("/tmp/hostapd.conf.wlan0");
     for (const auto& [what, bad, reason] : cases) {
@@ -253,6 +259,37 @@ TEST_F(Dot11System, RefusedValuesApplyNothing) {
                           "</write-transaction>")),
               0);
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
+}
+
+TEST_F(Dot11System, CountryAndStaticChannelsAreCheckedAgainstTheRegulatoryFile) {
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"country without an entry", update("system", "", "country", "zz"),
+         "system: country zz has no entry in the regulatory file"},
+        {"country that forbids a radio's static channel", update("system", "", "country", "br"),
+         "radio wlan1: static-channel 36 is not allowed in country br"},
+        {"channel checked against the new country", update("system", "", "country", "de") + update("radio", "wlan0", "static-channel", "14"),
+         "radio refuses the value of static-channel"},
+    };
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    for (const auto& [what, statements, reason] : refused) {
+        std::string result = write("<write-transaction>" + statements + "</write-transaction>");
+        EXPECT_EQ(rc_of(result), 4) << what << ": " << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << what << ": " << result;
+        EXPECT_EQ(get("system", nullptr, "country"), "us") << what;
+    }
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
+    // Channel 13 is not a channel of the United States, but of Germany: one
+    // write may change both.
+    std::string result = write("<write-transaction>" + update("system", "", "country", "de") +
+                               update("radio", "wlan0", "static-channel", "13") + "</write-transaction>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_EQ(get("radio", "wlan0", "static-channel"), "13");
 }
 
 TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {
@@ -314,6 +351,69 @@ TEST_F(Dot11System, AccessListsWdsRadiusAndMoves) {
     EXPECT_GT(count("wlan0", "RELOAD"), reloads0);
     EXPECT_GT(count("wlan1", "RELOAD"), reloads1);
     EXPECT_EQ(file("/var/hostapd.vlan.wlan0bssvap1"), "*\twlan0vap1.#\n");
+
+    // A deleted list takes its file with it.
+    ASSERT_EQ(rc_of(write("<delete><mac-acl name=\"acceptList0\"/></delete>")), 0);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/tmp/mac_acl.acceptList0"));
+    EXPECT_FALSE(has_line("/tmp/hostapd.conf.wlan0", "deny_mac_file=/tmp/mac_acl.acceptList0"));
+}
+
+// The device's /tmp on a small file system of its own that a test can fill.
+class Dot11FullDisk : public Dot11System {
+protected:
+    void SetUp() override {
+        Dot11System::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string tmp = root_ + "/tmp";
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp))
+            if (entry.is_regular_file()) files.emplace_back(entry.path().string(), testsupport::read_file(entry.path()));
+        if (testsupport::run({"mount", "-t", "tmpfs", "-o", "size=512k", "tmpfs", tmp}) != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mounted_ = tmp;
+        for (const auto& [path, content] : files) testsupport::write_file(path, content);
+    }
+    void TearDown() override {
+        if (!mounted_.empty()) testsupport::run({"umount", "-l", mounted_});
+        Dot11System::TearDown();
+    }
+    // Fills the file system until a write fails.
+    void fill() {
+        std::ofstream filler(mounted_ + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {}
+    }
+    void unfill() { std::filesystem::remove(mounted_ + "/filler"); }
+
+    std::string mounted_;
+};
+
+TEST_F(Dot11FullDisk, UnwrittenFileIsTheCommitsFailureAndTheNextCommitWritesIt) {
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    const int reloads = count("wlan0", "RELOAD");
+    fill();
+    std::string result = write(update("bss", "wlan0bssvap0", "dtim-period", "3"));
+    EXPECT_EQ(rc_of(result), 7) << result;
+    EXPECT_NE(result.find("/tmp/hostapd.conf.wlan0 not written: No space left on device"), std::string::npos) << result;
+    // The write stands in the model; hostapd keeps what it runs.
+    EXPECT_EQ(get("bss", "wlan0bssvap0", "dtim-period"), "3");
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads);
+
+    // While the disk stays full every commit reports the radio again.
+    result = write("<update><host><id>ap-one</id></host></update>");
+    EXPECT_EQ(rc_of(result), 7) << result;
+
+    // Room again: a commit, even one that changes nothing, writes and
+    // reloads the radio left behind.
+    unfill();
+    result = write("<update><host><id>ap-one</id></host></update>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "dtim_period=3"));
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads + 1);
+    // Healed: the next commit leaves the radio alone.
+    ASSERT_EQ(rc_of(write("<update><host><id>ap-three</id></host></update>")), 0);
+    EXPECT_EQ(count("wlan0", "RELOAD"), reloads + 1);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ int dot11_debug_level(const Model& model) {
 }
 
 // Returns true when hostapd was started.
-bool hostapd_start(const Model& model) {
+bool hostapd_start(const Model& model, pavo_commit_info_t* info) {
     lprintf(4, "hostapd provider starting...\n");
     std::vector<std::string> radios;
     for (Object radio : model.all("radio")) {
@@ -54,7 +54,9 @@ bool hostapd_start(const Model& model) {
         eprintf("%s: failed to init reg domain.\n", "hostapd_start");
         return false;
     }
-    radio_write_conf(model);
+    for (Object radio : model.all("radio")) {
+        if (radio_is_match(radio)) radio_write_reported(model, radio, info);
+    }
 
     std::vector<std::string> args{hostapd_program};
     int level = dot11_debug_level(model);
@@ -122,7 +124,7 @@ bool hostapd_restart_needed(const PavoModel& after, pavo_changes_t* changes) {
 }
 
 void start(const PavoModel& after, pavo_commit_info_t* info) {
-    if (!hostapd_start(after)) return;
+    if (!hostapd_start(after, info)) return;
     pavo_actions_add(pavo_commit_info_get_actions(info), "hostapd", "started", nullptr, 0);
     radio_mark_changed(info);
 }

@@ -1,4 +1,8 @@
 // MAC access list files "/tmp/mac_acl.<name>": one member address a line.
+#include <cerrno>
+#include <unistd.h>
+
+#include "device/device.h"
 #include "dot11prov/checks.h"
 #include "dot11prov/diag.h"
 #include "dot11prov/hostapd_conf.h"
@@ -25,8 +29,18 @@ bool mac_acl_write_file(const Model& model, const char* group) {
         eprintf("%s: mac-acl name \"%s\" is not a file name.\n", "mac_acl_write_file", group);
         return false;
     }
+    std::string path = mac_acl_prefix + std::string(group);
+    std::vector<Object> members = model.group("mac-acl", group);
+    // A list without members was deleted: its file goes with it.
+    if (members.empty()) {
+        if (unlink(device::path(path).c_str()) != 0 && errno != ENOENT) {
+            eprintf("%s: Can't remove \"%s\".\n", "mac_acl_write_file", path.c_str());
+            return false;
+        }
+        return true;
+    }
     ConfText text;
-    for (Object member : model.group("mac-acl", group)) {
+    for (Object member : members) {
         std::string mac = member.str("mac");
         if (has_control_character(mac)) {
             text.refuse("a member holds a control character");
@@ -34,7 +48,6 @@ bool mac_acl_write_file(const Model& model, const char* group) {
         }
         text.text(mac + "\n");
     }
-    std::string path = mac_acl_prefix + std::string(group);
     if (text.refused() || !write_device_file(path, text.str())) {
         eprintf("%s: Can't create \"%s\".\n", "mac_acl_write_file", path.c_str());
         return false;

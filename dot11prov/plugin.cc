@@ -22,9 +22,12 @@ public:
 
 PavoSink pavo_sink;
 
-std::optional<std::string> running_country() {
-    PavoModel running(pavo_config_get_running());
-    const char* country = running.singleton("system").get("country");
+// The country of the write being checked (a write may change the country
+// and a static channel together), else of the running configuration.
+std::optional<std::string> written_country() {
+    pavo_instances_t* pending = pavo_config_get_pending();
+    PavoModel model(pending ? pending : pavo_config_get_running());
+    const char* country = model.singleton("system").get("country");
     if (!country) return std::nullopt;
     return std::string(country);
 }
@@ -127,7 +130,7 @@ extern "C" int pavo_plugin_init(void) {
     using namespace dot11;
     if (!pavo_plugin_new("1.0")) return 1;
     set_diag_sink(&pavo_sink);
-    set_country_source(running_country);
+    set_country_source(written_country);
     const bool ok = setup("dot11") && setup_dot11_provider() && setup_hostapd_vlan_stop_provider() &&
                     setup("radio") && setup_radio_provider() &&
                     setup("basic-rate") && setup("supported-rate") && setup_rates_provider() &&

@@ -39,6 +39,9 @@ bool setup_interface_service_set_class();
 bool setup_interface_service_set_provider();
 
 void radio_change(pavo_instance_t* radio, pavo_instance_t* old, pavo_commit_info_t* info);
+// Writes the radio's file; a file not written is the commit's failure and is
+// written again by every later commit until it is.
+bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info);
 void radio_mark_changed(pavo_commit_info_t* info);
 int radio_reload_hostapd(const std::string& radio);
 void interface_mark_bp_changed(pavo_commit_info_t* info, const char* interface);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "device/device.h"
 #include "dot11prov/diag.h"
@@ -18,6 +19,20 @@ namespace {
 PavoModel after_of(pavo_commit_info_t* info) { return PavoModel(pavo_commit_info_get_after(info)); }
 
 // ---- radio ----
+
+// Radios whose file a commit could not write: hostapd still runs their old
+// settings, so every later commit writes them again until one succeeds.
+std::set<std::string> unwritten_radios;
+
+// The radio provider marks the radios left unwritten before its committer runs.
+void radio_commit(pavo_commit_info_t* info, void* committer) {
+    pavo_instances_t* after = pavo_commit_info_get_after(info);
+    for (const std::string& name : unwritten_radios) {
+        if (pavo_instance_t* radio = pavo_instances_get(after, "radio", name.c_str()))
+            pavo_changes_instance_updated(pavo_commit_info_get_changes(info), radio);
+    }
+    pavo_committer_fn(info, committer);
+}
 
 // The hardware address in upper case ("%.2X:..."), or nothing.
 std::optional<std::string> get_mac(const std::string& interface) {
@@ -314,10 +329,21 @@ void radio_change(pavo_instance_t* radio, pavo_instance_t*, pavo_commit_info_t* 
     if (!object.is("status", "up")) return;
     const std::string name = object.name_str();
     // A file that was not written leaves hostapd nothing new to read.
-    if (radio_write_one_conf(after, object) != 0) return;
+    if (!radio_write_reported(after, object, info)) return;
     radio_reload_hostapd(name);
     hostapd_ping(name);
     bss_mark_changed(info, name);
+}
+
+bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info) {
+    std::string reason;
+    if (radio_write_one_conf(model, radio, &reason) == 0) {
+        unwritten_radios.erase(radio.name_str());
+        return true;
+    }
+    unwritten_radios.insert(radio.name_str());
+    pavo_commit_info_add_failure(info, reason.c_str());
+    return false;
 }
 
 void radio_mark_changed(pavo_commit_info_t* info) {
@@ -369,7 +395,7 @@ bool setup_radio_provider() {
     rc |= pavo_refresher_set_instance_fn(refresher, radio_refresh);
     rc |= pavo_refresher_set_property_fn(refresher, "num-sta", radio_stat_refresh);
     rc |= pavo_refresher_set_property_fn(refresher, "wlan-util", radio_stat_refresh);
-    return committer_provider("radio", committer, rc, refresher);
+    return committer && rc == 0 && add_provider("radio", radio_commit, committer, pavo_refresher_fn, refresher);
 }
 
 bool setup_rates_provider() { return group_provider("rates", {"basic-rate", "supported-rate"}, rate_change); }

@@ -157,22 +157,19 @@ bool radio_conf_text(const Model& model, Object radio, ConfText* out) {
     return !out->refused();
 }
 
-int radio_write_one_conf(const Model& model, Object radio) {
+int radio_write_one_conf(const Model& model, Object radio, std::string* reason) {
     const std::string name = radio.name_str();
     const std::string path = hostapd_conf_prefix + name;
-    if (!is_file_name(name)) {
-        eprintf("%s: Can't create \"%s\".\n", "radio_write_one_conf", path.c_str());
+    auto fail = [&](const std::string& why) {
+        eprintf("%s: \"%s\" not written: %s.\n", "radio_write_one_conf", path.c_str(), why.c_str());
+        if (reason) *reason = path + " not written: " + why;
         return 1;
-    }
+    };
+    if (!is_file_name(name)) return fail("the radio's name is no file name");
     ConfText text;
-    if (!radio_conf_text(model, radio, &text)) {
-        eprintf("%s: \"%s\" not written: %s.\n", "radio_write_one_conf", path.c_str(), text.reason().c_str());
-        return 1;
-    }
-    if (!write_device_file(path, text.str())) {
-        eprintf("%s: Can't create \"%s\".\n", "radio_write_one_conf", path.c_str());
-        return 1;
-    }
+    if (!radio_conf_text(model, radio, &text)) return fail(text.reason());
+    std::string error;
+    if (!write_device_file(path, text.str(), &error)) return fail(error);
     if (debug_level() > 4) {
         dprintf("%s:\n", path.c_str());
         dwrite(text.masked());
@@ -180,10 +177,5 @@ int radio_write_one_conf(const Model& model, Object radio) {
     return 0;
 }
 
-void radio_write_conf(const Model& model) {
-    for (Object radio : model.all("radio")) {
-        if (radio_is_match(radio)) radio_write_one_conf(model, radio);
-    }
-}
 
 }  // namespace dot11

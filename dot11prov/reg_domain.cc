@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "device/device.h"
@@ -33,6 +35,30 @@ const NamedCode atheros_domains[] = {
 };
 
 const char* const mode_names[] = {"11A", "11B", "TURBO", "11G", "TURBOG", "PRIME", "PRIMEG"};
+
+// Which country's data is loaded, from which file as it was then.
+struct LoadedFrom {
+    std::string country;
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    bool operator==(const LoadedFrom& o) const {
+        return country == o.country && path == o.path && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+std::optional<LoadedFrom> loaded_from;
+
+std::optional<LoadedFrom> loaded_from_now(const char* country, const char* path) {
+    struct stat st;
+    if (stat(device::path(path).c_str(), &st) != 0) return std::nullopt;
+    return LoadedFrom{country, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 
 void free_entries() {
     while (reg_domains) {
@@ -120,6 +146,28 @@ int load_entries(const char* path, const std::string& domain) {
     return 0;
 }
 
+// The country's line, then each of its domains' entries.
+int load_country(const char* country, const char* path) {
+    std::ifstream in;
+    if (!country || !open_file(path, &in)) return -1;
+    std::string line;
+    if (!find_country(in, country, &line)) {
+        dot11::lprintf(1, "Country lookup failed.\n");
+        return -1;
+    }
+    std::istringstream tokens(line.substr(2));
+    std::string token;
+    if (!(tokens >> token)) return -1;
+    int code = get_atheros_reg_domain(token.c_str());
+    if (code < 0) return -1;
+    regulatory_domain = code;
+    while (tokens >> token) {
+        if (load_entries(path, token) != 0) return -1;
+    }
+    return 0;
+}
+
+
 }  // namespace
 
 extern "C" {
@@ -150,26 +198,19 @@ int reg_domain_channel_step(int mode) {
 void reg_domain_cleanup(void) {
     free_entries();
     regulatory_domain = -1;
+    loaded_from.reset();
 }
 
 int reg_domain_initialize(const char* country, const char* path) {
+    // The data of this country from this file is loaded already, and the
+    // file has not changed since: nothing to read.
+    std::optional<LoadedFrom> now;
+    if (country && path) now = loaded_from_now(country, path);
+    if (now && loaded_from && *now == *loaded_from) return 0;
     reg_domain_cleanup();
-    std::ifstream in;
-    if (!country || !open_file(path, &in)) return -1;
-    std::string line;
-    if (!find_country(in, country, &line)) {
-        dot11::lprintf(1, "Country lookup failed.\n");
-        return -1;
-    }
-    std::istringstream tokens(line.substr(2));
-    std::string token;
-    if (!(tokens >> token)) return -1;
-    int code = get_atheros_reg_domain(token.c_str());
-    if (code < 0) return -1;
-    regulatory_domain = code;
-    while (tokens >> token) {
-        if (load_entries(path, token) != 0) return -1;
-    }
+    if (load_country(country, path) != 0) return -1;
+    // A file that changed while it was read is read again next time.
+    if (now && loaded_from_now(country, path) == now) loaded_from = now;
     return 0;
 }
 
@@ -202,10 +243,22 @@ reg_domain_entry* hostapd_get_rd_entry(int mode, int channel) {
 
 int reg_domain_validate_country(const char* country, const char* path) {
     if (!country || std::strlen(country) != 2) return -1;
+    // The country's data was loaded from the file as it stands: it is there.
+    std::optional<LoadedFrom> now = path ? loaded_from_now(country, path) : std::nullopt;
+    if (now && loaded_from && *now == *loaded_from) return 0;
+    // The last answer for this country and the file as it stands.
+    static std::optional<LoadedFrom> asked;
+    static int answer = -1;
+    if (now && asked && *now == *asked) return answer;
     std::ifstream in;
     if (!open_file(path, &in)) return -1;
     std::string line;
-    return find_country(in, country, &line) ? 0 : -1;
+    int result = find_country(in, country, &line) ? 0 : -1;
+    if (now && loaded_from_now(country, path) == now) {
+        asked = now;
+        answer = result;
+    }
+    return result;
 }
 
 }  // extern "C"

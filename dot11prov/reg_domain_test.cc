@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "dot11prov/reg_domain.h"
 #include "dot11prov/test_fixture.h"
 #include "testsupport/testsupport.h"
@@ -81,6 +83,45 @@ TEST_F(RegDomain, FailuresLeaveWhatWasLoaded) {
     write("[regulatory domains]\nONE 11A I 36 4 17 0\n");
     EXPECT_EQ(load("us"), -1);
     EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), -1);
+}
+
+// The file is read once per country and reused: a change of the file, even
+// one that keeps its length, another country, or a cleanup loads anew.
+TEST_F(RegDomain, LoadedDataIsReusedUntilTheFileOrCountryChanges) {
+    const std::string file = dir_.path() + "/etc/reg_domains.conf";
+    write("[regulatory domains]\nONE 11A I 36 4 17 0\nTWO 11G B 1 11 30 0\n[country codes]\nUS FCC one\nDE ETSI two\n");
+    ASSERT_EQ(load("us"), 0);
+    ASSERT_EQ(load("us"), 0);
+    EXPECT_EQ(channels(REG_MODE_11A), (std::vector<int>{36, 40, 44, 48}));
+    // Same length, other channels, in a new file put in place.
+    testsupport::write_file(file + ".new",
+                            "[regulatory domains]\nONE 11A I 52 4 17 0\nTWO 11G B 1 11 30 0\n[country codes]\nUS FCC one\nDE ETSI two\n");
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    ASSERT_EQ(load("us"), 0);
+    EXPECT_EQ(channels(REG_MODE_11A), (std::vector<int>{52, 56, 60, 64}));
+    ASSERT_EQ(load("de"), 0);
+    EXPECT_EQ(regulatory_domain, 0x30);
+    EXPECT_EQ(channels(REG_MODE_11A), std::vector<int>{});
+    EXPECT_EQ(channels(REG_MODE_11G).size(), 11u);
+    ASSERT_EQ(load("us"), 0);
+    EXPECT_EQ(regulatory_domain, 0x10);
+    reg_domain_cleanup();
+    EXPECT_EQ(channels(REG_MODE_11A), std::vector<int>{});
+    ASSERT_EQ(load("us"), 0);
+    EXPECT_EQ(channels(REG_MODE_11A), (std::vector<int>{52, 56, 60, 64}));
+    // Whether the file lists a country follows the file as well.
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), 0);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), -1);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), -1);
+    EXPECT_EQ(reg_domain_validate_country("de", "/etc/reg_domains.conf"), 0);
+    testsupport::write_file(file + ".new", testsupport::read_file(file) + "FR ETSI two\n");
+    ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+    EXPECT_EQ(reg_domain_validate_country("fr", "/etc/reg_domains.conf"), 0);
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), 0);
+    std::remove(file.c_str());
+    EXPECT_EQ(reg_domain_validate_country("us", "/etc/reg_domains.conf"), -1);
+    EXPECT_EQ(load("us"), -1);
+    EXPECT_EQ(regulatory_domain, -1);
 }
 
 TEST_F(RegDomain, ChannelListRoomAndEntryLookup) {

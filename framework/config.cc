@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,52 @@ struct SearchDirs {
     std::vector<const char*> slots;   // dirs' texts and the NULL end mark
 };
 SearchDirs g_search_dirs;
+
+// The "*.hdf" files of a directory, in the order the directory lists them,
+// each read at most once per process: the features, the action entries and
+// localization all take them from here.
+struct HdfFile {
+    std::string name;
+    kx::HdfPtr data;
+    bool read = false;
+    bool failed = false;
+};
+struct DirFiles {
+    bool listed = false;
+    std::vector<HdfFile> files;
+};
+std::map<std::string, DirFiles> g_dir_files;
+
+bool hdf_file_name(const char* name) { return fnmatch("*.hdf", name, 0) == 0; }
+
+DirFiles& dir_files(const std::string& dir) {
+    DirFiles& d = g_dir_files[dir];
+    if (d.listed) return d;
+    d.listed = true;
+    if (DIR* handle = opendir(dir.empty() ? "." : dir.c_str())) {
+        while (dirent* entry = readdir(handle)) {
+            if (hdf_file_name(entry->d_name)) d.files.push_back(HdfFile{entry->d_name, nullptr});
+        }
+        closedir(handle);
+    }
+    return d;
+}
+
+// The file's data, read now if it has not been; null when it cannot be read.
+HDF* file_data(const std::string& dir, HdfFile& file) {
+    if (!file.read) {
+        file.read = true;
+        file.data = kx::new_hdf();
+        std::string path = dir.empty() ? file.name : dir + "/" + file.name;
+        NEOERR* neo = hdf_read_file(file.data.get(), path.c_str());
+        if (neo) {
+            nerr_ignore(&neo);
+            file.failed = true;
+            file.data.reset();
+        }
+    }
+    return file.data.get();
+}
 
 // Next directory text of application.searchpath: the node's own value, then
 // each child's value ("" for one without a value); NULL at the end.
@@ -57,12 +105,18 @@ Walk add_tree(std::vector<std::string>& dirs, const std::string& path) {
     DIR* dir = opendir(path.c_str());
     if (!dir) return Walk::stop;
     dirs.push_back(path);
+    // The one listing of the directory also gives its "*.hdf" files.
+    DirFiles& files = g_dir_files[path];
+    bool record = !files.listed;
+    files.listed = true;
     Walk result = Walk::more;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
+        if (record && hdf_file_name(name.c_str())) files.files.push_back(HdfFile{name, nullptr});
         std::string child = path + "/" + name;
         if (child.size() > 4095) continue;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
         if (stat(child.c_str(), &st) != 0) {
             if (errno == ENOENT) continue;
             result = Walk::stop;
@@ -164,6 +218,7 @@ kx_err* load_config(const char* path) {
     g_searchpath = nullptr;
     g_searchpath_known = false;
     g_search_dirs = SearchDirs{};
+    g_dir_files.clear();
     if (kx_err* err = _config_init()) return err;
     NEOERR* neo = hdf_read_file(g_config, path);
     if (neo) return KX_NEO_RAISE(neo, kUnit, "error while loading configuration");
@@ -199,36 +254,27 @@ const char* const* _get_search_dirs(void) {
 
 namespace {
 
-// Reads every "*.hdf" file of the search directories in turn. Within a
+// Visits every "*.hdf" file of the search directories in turn. Within a
 // directory the files go into one growing data set, unless each is to be
-// seen on its own.
+// seen on its own (then the visitor sees the file's data and must leave it
+// as it is).
 kx_err* visit_files(void* context, search_dir_visitor visitor, bool each_on_its_own) {
     for (const char* const* dir = _get_search_dirs(); *dir; ++dir) {
-        ULIST* files = nullptr;
-        NEOERR* neo = ne_listdir_match(*dir, &files, "*.hdf");
-        if (neo) {
-            nerr_ignore(&neo);
-            continue;
-        }
-        int count = uListLength(files);
-        kx::HdfPtr data = count > 0 ? kx::new_hdf() : nullptr;
-        kx_err* result = nullptr;
-        for (int i = 0; i < count && !result; ++i) {
-            char* name = nullptr;
-            uListGet(files, i, reinterpret_cast<void**>(&name));
-            std::string path = std::string(*dir) + "/" + name;
-            if (each_on_its_own && i > 0) data = kx::new_hdf();
-            neo = hdf_read_file(data.get(), path.c_str());
-            if (neo) {
-                nerr_ignore(&neo);
-                result = kx_err_raise("_visit_search_dirs", kUnit, __LINE__,
-                                      "_visit_search_dirs, error occurred while reading file: %s", path.c_str());
-                break;
+        DirFiles& files = dir_files(*dir);
+        kx::HdfPtr growing = !each_on_its_own && !files.files.empty() ? kx::new_hdf() : nullptr;
+        for (HdfFile& file : files.files) {
+            HDF* data = file_data(*dir, file);
+            if (!data) {
+                std::string path = std::string(*dir) + "/" + file.name;
+                return kx_err_raise("_visit_search_dirs", kUnit, __LINE__,
+                                    "_visit_search_dirs, error occurred while reading file: %s", path.c_str());
             }
-            result = visitor(context, data.get());
+            if (growing) {
+                kx::merge_hdf(growing.get(), data);
+                data = growing.get();
+            }
+            if (kx_err* result = visitor(context, data)) return result;
         }
-        uListDestroy(&files, ULIST_FREE);
-        if (result) return result;
     }
     return nullptr;
 }
@@ -240,6 +286,22 @@ kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) { return v
 }  // extern "C"
 
 kx_err* kx::visit_search_dir_files(void* context, search_dir_visitor visitor) { return visit_files(context, visitor, true); }
+
+void kx::merge_hdf(HDF* destination, HDF* source) {
+    for (HDF* top = hdf_obj_child(source); top; top = hdf_obj_next(top)) {
+        // hdf_copy takes a node's children; its own value is set here.
+        NEOERR* neo = hdf_copy(destination, hdf_obj_name(top), top);
+        if (!neo && hdf_obj_value(top)) neo = hdf_set_value(destination, hdf_obj_name(top), hdf_obj_value(top));
+        nerr_ignore(&neo);
+    }
+}
+
+HDF* kx::directory_hdf_file(const std::string& dir, const std::string& name) {
+    for (HdfFile& file : dir_files(dir).files) {
+        if (file.name == name) return file_data(dir, file);
+    }
+    return nullptr;
+}
 
 extern "C" {
 
@@ -357,6 +419,7 @@ void config_reset() {
     g_searchpath_known = false;
     g_searchpath_child = nullptr;
     g_search_dirs = SearchDirs{};
+    g_dir_files.clear();
 }
 
 }  // namespace kx

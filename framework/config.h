@@ -61,6 +61,14 @@ std::vector<std::string> item_values(const std::vector<Item>& items);
 void config_reset();
 // As _visit_search_dirs, but the visitor sees each file's data on its own.
 kx_err* visit_search_dir_files(void* context, search_dir_visitor visitor);
+// The data of the "*.hdf" file name of the directory dir ("" the working
+// directory), each directory listed and each file read once per process;
+// null when the directory lists no such file or it cannot be read. The
+// caller leaves the data as it is.
+HDF* directory_hdf_file(const std::string& dir, const std::string& name);
+// Merges source's nodes, values and children, into destination, as reading
+// source's file into destination would.
+void merge_hdf(HDF* destination, HDF* source);
 
 }  // namespace kx
 #endif

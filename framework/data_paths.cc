@@ -11,6 +11,7 @@
 #include "framework/config.h"
 #include "framework/data_service.h"
 #include "framework/kxhdf.h"
+#include "framework/model_services.h"
 #include "framework/neo.h"
 
 namespace {
@@ -89,6 +90,12 @@ kx_err* _exec_data_service(HDF* page, const char* path, HDF** result) {
 }
 
 kx_err* _exec_data_paths(const std::vector<std::string>& paths, HDF* page, bool once) {
+    std::vector<std::string> reads;
+    std::set<std::string> listed;
+    for (const std::string& path : paths) {
+        if (path != "." && (!once || !g_executed.count(path)) && listed.insert(path).second) reads.push_back(path);
+    }
+    kx::ReadAhead ahead(reads);
     for (const std::string& path : paths) {
         if (path == ".") continue;
         if (once && _data_path_seen(path)) continue;

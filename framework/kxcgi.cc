@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <strings.h>
 #include <string>
 #include <utility>
 
@@ -151,6 +153,47 @@ kx_err* _cs_render(CGI* cgi, const char* text) {
     return nullptr;
 }
 
+// The boundary parameter of a multipart content type (quoted or plain), or
+// nothing when it is missing or empty.
+std::optional<std::string> multipart_boundary(const std::string& type) {
+    for (size_t semi = type.find(';'); semi != std::string::npos; semi = type.find(';', semi + 1)) {
+        size_t name = type.find_first_not_of(" \t", semi + 1);
+        if (name == std::string::npos) break;
+        size_t eq = type.find('=', name);
+        std::string key = type.substr(name, eq == std::string::npos ? std::string::npos : eq - name);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        if (eq == std::string::npos || strcasecmp(key.c_str(), "boundary") != 0) continue;
+        size_t start = type.find_first_not_of(" \t", eq + 1);
+        if (start == std::string::npos) return std::nullopt;
+        std::string value;
+        if (type[start] == '"') {
+            size_t close = type.find('"', start + 1);
+            value = type.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
+        } else {
+            value = type.substr(start, type.find_first_of(" \t;", start) - start);
+        }
+        if (value.empty()) return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// ClearSilver reads a multipart body only with a boundary and fails hard
+// without one; it is handed the boundary in one plain form, or the request
+// is refused.
+kx_err* check_multipart(CGI* cgi) {
+    const char* type = hdf_get_value(cgi->hdf, "CGI.ContentType", nullptr);
+    if (!type || strncasecmp(type, "multipart/form-data", 19) != 0) return nullptr;
+    std::optional<std::string> boundary = multipart_boundary(type);
+    if (!boundary || boundary->find('"') != std::string::npos) {
+        return KX_RAISE(kUnit, "A multipart request without a boundary cannot be parsed");
+    }
+    NEOERR* err = hdf_set_value(cgi->hdf, "CGI.ContentType",
+                                ("multipart/form-data; boundary=\"" + *boundary + "\"").c_str());
+    if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -168,6 +211,7 @@ kx_err* kxcgi_init(CGI** cgi, HDF** hdf) {
 }
 
 kx_err* kxcgi_parse(CGI* cgi) {
+    if (kx_err* refused = check_multipart(cgi)) return refused;
     NEOERR* err = cgi_parse(cgi);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
     return nullptr;

@@ -33,15 +33,16 @@ void retop(HDF* node, HDF* parent) {
     for (HDF* c = node->child; c; c = c->next) retop(c, node);
 }
 
-// ClearSilver keeps a one-entry lookup cache per node and, past ten
-// children, a hash of the children by name; both must follow every change
-// of the child list. The hash finds the first child of each name, as a
-// walk of the list does.
-void children_changed(HDF* parent) {
+// ClearSilver keeps a one-entry lookup cache per node, the last child and,
+// past ten children, a hash of the children by name; all must follow every
+// change of the child list. The hash finds the first child of each name, as
+// a walk of the list does.
+void forget_lookups(HDF* parent) {
     parent->last_hp = nullptr;
     parent->last_hs = nullptr;
-    parent->last_child = nullptr;
-    for (HDF* c = parent->child; c; c = c->next) parent->last_child = c;
+}
+
+void rebuild_hash(HDF* parent) {
     if (!parent->hash) return;
     NE_HASH_FUNC hash = parent->hash->hash_func;
     NE_COMP_FUNC compare = parent->hash->comp_func;
@@ -55,6 +56,28 @@ void children_changed(HDF* parent) {
         nerr_ignore(&err);
         ne_hash_destroy(&parent->hash);
     }
+}
+
+// node was just appended as parent's last child: the hash gains it unless
+// an earlier child has its name.
+void child_appended(HDF* parent, HDF* node) {
+    forget_lookups(parent);
+    parent->last_child = node;
+    if (!parent->hash || ne_hash_lookup(parent->hash, node)) return;
+    if (NEOERR* err = ne_hash_insert(parent->hash, node, node)) {
+        nerr_ignore(&err);
+        ne_hash_destroy(&parent->hash);
+    }
+}
+
+// Where a child appended to parent goes: after the last child ClearSilver
+// keeps (it appends there itself), else at the end of a walk.
+HDF** end_of_children(HDF* parent) {
+    HDF* last = parent->last_child;
+    if (parent->child && last && !last->next) return &last->next;
+    HDF** place = &parent->child;
+    while (*place) place = &(*place)->next;
+    return place;
 }
 
 bool named(const HDF* node, const char* name) { return node->name && std::strcmp(node->name, name) == 0; }
@@ -112,22 +135,38 @@ HDF* kxhdf_find_child(HDF* parent, const char* name) {
 
 void kxhdf_detach(HDF* parent, HDF* node) {
     if (!parent || !node) return;
+    HDF* previous = nullptr;
     HDF** place = &parent->child;
-    while (*place && *place != node) place = &(*place)->next;
+    while (*place && *place != node) {
+        previous = *place;
+        place = &(*place)->next;
+    }
     if (!*place) return;
     *place = node->next;
     node->next = nullptr;
-    children_changed(parent);
+    forget_lookups(parent);
+    if (!*place) parent->last_child = previous;
+    rebuild_hash(parent);
 }
 
 void kxhdf_attach(HDF* parent, HDF* node, HDF* before) {
     if (!parent || !node) return;
+    if (!before) {
+        HDF** place = end_of_children(parent);
+        node->next = nullptr;
+        *place = node;
+        retop(node, parent);
+        child_appended(parent, node);
+        return;
+    }
     HDF** place = &parent->child;
     while (*place && *place != before) place = &(*place)->next;
     node->next = *place;
     *place = node;
     retop(node, parent);
-    children_changed(parent);
+    forget_lookups(parent);
+    if (!node->next) parent->last_child = node;
+    rebuild_hash(parent);
 }
 
 void kxhdf_release(HDF* node) {

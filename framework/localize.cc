@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/config.h"
 #include "framework/kxcgi.h"
 #include "framework/neo.h"
 
@@ -50,6 +51,15 @@ std::vector<std::string> candidates(const std::string& type, const char* languag
     return out;
 }
 
+// Merges a resource file into the data set. The search directories also
+// hold action files, which can share a resource file's name; a file that
+// defines actions is no text resource and is left out.
+void merge_resource_file(HDF* data, const std::string& dir, const std::string& file) {
+    HDF* resource = kx::directory_hdf_file(dir, file);
+    if (!resource || hdf_get_obj(resource, "actions")) return;
+    kx::merge_hdf(data, resource);
+}
+
 std::string load_type(const std::string& type, const char* language, const char* country,
                       const char* variant) {
     Resources& r = resources();
@@ -61,8 +71,7 @@ std::string load_type(const std::string& type, const char* language, const char*
         for (const std::string& dir : r.load_paths) {
             std::string path = dir.empty() ? file : dir + "/" + file;
             if (path.size() > 254) continue;
-            NEOERR* err = hdf_read_file(r.data.get(), path.c_str());
-            nerr_ignore(&err);
+            merge_resource_file(r.data.get(), dir, file);
         }
     }
     return list;

@@ -2,7 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/data_service.h"
 #include "framework/kxhdf.h"
@@ -15,6 +20,9 @@
 namespace {
 
 constexpr const char* kUnit = "apconf_query";
+// The result code of a commit whose writes stand though the device could not
+// carry out all of them (a file not written, the configuration not saved).
+constexpr int kCommittedWithFailure = 7;
 
 // The request's pending writes, every one in the order it was added.
 std::optional<std::vector<std::string>> g_transaction;
@@ -61,14 +69,46 @@ void hand_back(kx::HdfPtr result, HDF** hdf) {
     if (hdf) *hdf = result.release();
 }
 
-kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf) {
+// The common result of the reads made ahead, and the selects it answers.
+struct ReadAheadResult {
     kx::XmlDoc document;
-    if (kx_err* err = doc_for_query(statement, &document)) return err;
-    if (kx_err* err = debug_qerl_check_error(document.get())) return err;
+    std::set<std::string> statements;
+};
+std::optional<ReadAheadResult> g_read_ahead;
+
+kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf) {
+    kx::XmlDoc own;
+    xmlDocPtr document = nullptr;
+    if (g_read_ahead && g_read_ahead->statements.count(statement)) {
+        document = g_read_ahead->document.get();
+    } else {
+        if (kx_err* err = doc_for_query(statement, &own)) return err;
+        if (kx_err* err = debug_qerl_check_error(own.get())) return err;
+        document = own.get();
+    }
     kx::HdfPtr result;
-    if (kx_err* err = convert(document.get(), "qerl_result.dataset", path, &result)) return err;
+    if (kx_err* err = convert(document, "qerl_result.dataset", path, &result)) return err;
     hand_back(std::move(result), hdf);
     return nullptr;
+}
+
+// What a select reads: its class, and the instance when it names one
+// without a condition.
+struct SelectTarget {
+    std::string cls;
+    std::optional<std::string> instance;
+};
+
+SelectTarget select_target(const std::string& object_path) {
+    std::string first = kx::split_outside_conditions(object_path).front();
+    SelectTarget t;
+    size_t open = first.find_first_of("[(");
+    t.cls = first.substr(0, open);
+    if (open != std::string::npos && first[open] == '[' && first.find('(') == std::string::npos) {
+        size_t close = first.find(']', open);
+        if (close == first.size() - 1) t.instance = first.substr(open + 1, close - open - 1);
+    }
+    return t;
 }
 
 kx_err* _ap_service_select(const char* command, const char* path, HDF** hdf) {
@@ -85,13 +125,16 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
     if (!command) return kx_err_raise("_handle_commands", kUnit, __LINE__, "command cannot be null for %s", path ? path : "(null)");
     if (std::strcmp(command, "send") == 0) {
         if (!path || std::strcmp(path, "sync") != 0) return nullptr;
-        if (kx_err* err = _write_transaction_commit()) return err;
-        // The commit stands; a failed save is still the request's error.
+        bool committed = false;
+        kx_err* failed = _write_transaction_commit(&committed);
+        if (!committed) return failed;
+        // The commit stands (even when the device could not carry all of it
+        // out); a failed save is still the request's error.
         if (kx_err* err = apconf_save_running_config()) {
-            return kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
-                                  "the changes were applied but saving the running configuration failed");
+            failed = kx_err_append(failed, kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
+                                                          "the changes were applied but saving the running configuration failed"));
         }
-        return nullptr;
+        return failed;
     }
     std::optional<std::string> statement;
     if (kx_err* err = _command_to_query(command, path, hdf ? *hdf : nullptr, &statement)) return err;
@@ -107,15 +150,25 @@ kx_err* _write_transaction_add(const std::string& statement) {
     return nullptr;
 }
 
-kx_err* _write_transaction_commit() {
+kx_err* _write_transaction_commit(bool* committed) {
+    // Nothing buffered: nothing refused either.
+    if (committed) *committed = !g_transaction;
     if (!g_transaction) return nullptr;
     std::string document = "<write-transaction>";
     for (const std::string& s : *g_transaction) document += s;
     document += "</write-transaction>";
-    if (kx_err* err = _query_execute(document)) return err;
-    g_transaction.reset();
-    ++g_commits;
-    return nullptr;
+    kx::XmlDoc result;
+    if (kx_err* err = doc_for_query(document, &result)) return err;
+    int rc = 0;
+    if (kx_err* err = _result_rc(result.get(), &rc)) return err;
+    // rc 7: committed, but the device could not carry out all of it; the
+    // writes stand, so they leave the buffer, and the failure is reported.
+    if (rc == 0 || rc == kCommittedWithFailure) {
+        g_transaction.reset();
+        ++g_commits;
+        if (committed) *committed = true;
+    }
+    return debug_qerl_check_error(result.get());
 }
 
 namespace kx {
@@ -139,6 +192,60 @@ void model_services_reset() {
     g_transaction.reset();
     g_commits = 0;
     g_config_text.reset();
+    g_read_ahead.reset();
+}
+
+ReadAhead::ReadAhead(const std::vector<std::string>& data_paths) {
+    const std::string prefix = "device.";
+    if (g_read_ahead || !data_has_service("device")) return;
+    // Per class, the selects and what each reads.
+    std::map<std::string, std::vector<std::pair<std::string, SelectTarget>>> by_class;
+    std::vector<std::pair<std::string, std::string>> in_order;   // class, statement
+    for (const std::string& path : data_paths) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string object_path = path.substr(prefix.size());
+        if (object_path.empty() || path_parts_dots(object_path.c_str()) > 1) continue;
+        std::string statement;
+        if (kx_err* err = _path_to_query("select", object_path.c_str(), nullptr, &statement)) {
+            kx_err_free(err);   // the read itself reports it
+            continue;
+        }
+        SelectTarget target = select_target(object_path);
+        in_order.emplace_back(target.cls, statement);
+        by_class[target.cls].emplace_back(std::move(statement), std::move(target));
+    }
+    // A class read by several selects can share the result only when each
+    // names its own instance: the path's XPath then picks just its part.
+    std::set<std::string> shared;
+    for (const auto& [cls, selects] : by_class) {
+        std::set<std::string> names;
+        bool apart = true;
+        for (const auto& [statement, target] : selects) {
+            apart = apart && (selects.size() == 1 || (target.instance && names.insert(*target.instance).second));
+        }
+        if (apart) shared.insert(cls);
+    }
+    std::vector<std::string> statements;
+    for (const auto& [cls, statement] : in_order) {
+        if (shared.count(cls)) statements.push_back(statement);
+    }
+    if (statements.size() < 2) return;
+    std::string document;
+    for (const std::string& statement : statements) document += statement;
+    ReadAheadResult ahead;
+    kx_err* err = doc_for_query(document, &ahead.document);
+    if (!err) err = debug_qerl_check_error(ahead.document.get());
+    if (err) {
+        kx_err_free(err);
+        return;
+    }
+    ahead.statements.insert(statements.begin(), statements.end());
+    g_read_ahead = std::move(ahead);
+    owner_ = true;
+}
+
+ReadAhead::~ReadAhead() {
+    if (owner_) g_read_ahead.reset();
 }
 
 }  // namespace kx

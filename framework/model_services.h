@@ -28,7 +28,10 @@ kx_err* apconf_content_config(char** text, int* length);
 }
 
 kx_err* _write_transaction_add(const std::string& statement);
-kx_err* _write_transaction_commit();
+// Commits the buffered statements; *committed tells whether the writes stand
+// (true as well when nothing was buffered)
+// (also when the error says the device could not carry all of them out).
+kx_err* _write_transaction_commit(bool* committed = nullptr);
 
 namespace kx {
 // A point of the write transaction to cut back to: the statements added
@@ -44,5 +47,23 @@ void write_transaction_rollback(const WriteSavepoint& savepoint);
 const std::vector<std::string>& write_transaction();
 // Forgets the write transaction and the kept configuration text.
 void model_services_reset();
+
+// Reads a page's "device" data paths ahead in one model round trip: their
+// selects go as one document, and while the returned guard lives each of
+// those reads converts its part of the common result instead of asking the
+// model again. Selects whose parts could not be told apart in a common
+// result (one class read twice other than by distinct instance names) are
+// left to run alone, and so is everything when the common read fails, so
+// each read's answer and errors stay its own.
+class ReadAhead {
+public:
+    explicit ReadAhead(const std::vector<std::string>& data_paths);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+private:
+    bool owner_ = false;
+};
 }  // namespace kx
 #endif

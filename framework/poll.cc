@@ -5,11 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
 #include "framework/kxhdf.h"
+#include "framework/name_table.h"
 #include "framework/neo.h"
 #include "framework/qerl_statement.h"
 #include "framework/secrets.h"
@@ -76,31 +78,77 @@ std::vector<std::string> path_names(const std::string& path) {
     return names;
 }
 
-void write_nodes(const std::string& prefix, HDF* first, bool secret, std::string* answer) {
+// How many siblings from first on carry each name.
+kx::NameTable<int> name_counts(HDF* first) {
+    kx::NameTable<int> counts;
+    for (HDF* node = first; node; node = hdf_obj_next(node)) {
+        if (const char* name = hdf_obj_name(node)) ++*counts.emplace(name, 0).first;
+    }
+    return counts;
+}
+
+// Whether a name is secret, asked once per name: a long result repeats
+// its few names many times.
+bool secret(const char* name) {
+    static kx::NameTable<bool> known;
+    if (bool* found = known.find(name)) return *found;
+    return *known.emplace(name, kx::is_secret_name(name)).first;
+}
+
+void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer);
+
+// One node's statements under the JavaScript place target (the node's own
+// member expression, or an element of its group's array).
+void write_node(const std::string& prefix, const std::string& target, HDF* node, HDF* previous, bool masked,
+                bool fresh, std::string* answer) {
+    const char* name = hdf_obj_name(node);
+    if (HDF* child = kxhdf_raw_child(node)) {
+        *answer += fresh ? target + " = new Object();\n" : guard(target);
+        write_nodes(target, child, masked, answer);
+        return;
+    }
+    const char* value = kxhdf_raw_value(node);
+    if (!value) return;
+    std::string rhs;
+    HDF* instance = kxhdf_is_link(node) && previous ? kxhdf_raw_child(previous) : nullptr;
+    if (instance && hdf_obj_name(instance)) {
+        const char* instance_name = hdf_obj_name(instance);
+        rhs = member(member(prefix, _js_name(std::string(name) + "_s")), _js_name(instance_name));
+        // The first instance of a group is the first element of its array.
+        for (HDF* other = hdf_obj_next(instance); other; other = hdf_obj_next(other)) {
+            if (hdf_obj_name(other) && std::strcmp(hdf_obj_name(other), instance_name) == 0) {
+                rhs += "[0]";
+                break;
+            }
+        }
+    } else {
+        rhs = js_string(masked ? kx_secret_mask : value);
+    }
+    *answer += target + " = " + rhs + ";\n";
+}
+
+// Siblings that share a name (the members of a group, repeated values) are
+// answered as one array of all of them, in order, made anew; a name alone
+// is answered as itself.
+void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer) {
+    kx::NameTable<int> counts = name_counts(first);
+    kx::NameTable<int> next_index;
     HDF* previous = nullptr;
     for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
         const char* name = hdf_obj_name(node);
-        bool masked = secret || (name && kx::is_secret_name(name));
-        if (HDF* child = kxhdf_raw_child(node)) {
-            if (name) {
-                std::string object = member(prefix, _js_name(name));
-                *answer += guard(object);
-                write_nodes(object, child, masked, answer);
-            } else {
-                write_nodes(prefix, child, masked, answer);
-            }
+        bool masked = secret_below || (name && secret(name));
+        if (!name) {
+            if (HDF* child = kxhdf_raw_child(node)) write_nodes(prefix, child, masked, answer);
             continue;
         }
-        const char* value = kxhdf_raw_value(node);
-        if (!name || !value) continue;
-        std::string rhs;
-        HDF* instance = kxhdf_is_link(node) && previous ? kxhdf_raw_child(previous) : nullptr;
-        if (instance && hdf_obj_name(instance)) {
-            rhs = member(member(prefix, _js_name(std::string(name) + "_s")), _js_name(hdf_obj_name(instance)));
-        } else {
-            rhs = js_string(masked ? kx_secret_mask : value);
+        std::string object = member(prefix, _js_name(name));
+        if (*counts.find(name) < 2) {
+            write_node(prefix, object, node, previous, masked, false, answer);
+            continue;
         }
-        *answer += member(prefix, _js_name(name)) + " = " + rhs + ";\n";
+        int index = (*next_index.emplace(name, 0).first)++;
+        if (index == 0) *answer += object + " = new Array();\n";
+        write_node(prefix, object + "[" + std::to_string(index) + "]", node, previous, masked, true, answer);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/kxhdf.h"
+#include "framework/name_table.h"
 #include "framework/neo.h"
 
 namespace {
@@ -103,24 +104,36 @@ std::optional<std::string> instance_name(xmlNodePtr element) {
 
 void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
     int counter = 0;
-    std::vector<std::string> seen;   // names of the elements converted so far
+    kx::NameTable<bool> seen;   // names of the elements converted so far
+    // The first child of each name under parent, kept as children are
+    // appended, so finding an earlier instance list costs no walk.
+    kx::NameTable<HDF*> first_child;
+    for (HDF* c = kxhdf_raw_child(parent); c; c = hdf_obj_next(c)) {
+        if (const char* n = hdf_obj_name(c)) first_child.emplace(n, c);
+    }
+    auto append = [&](const std::string& name, const char* value) {
+        HDF* node = kxhdf_append_child(parent, name.c_str(), value);
+        if (node) first_child.emplace(name, node);
+        return node;
+    };
     for (xmlNodePtr e : nodes) {
         if (!counted(e)) continue;
         std::string name = clean_name(text_of(e->name));
-        bool earlier = false;
-        for (const std::string& s : seen) earlier = earlier || s == name;
-        seen.push_back(name);
+        bool earlier = !seen.emplace(name, true).second;
         if (!e->children) {
-            kxhdf_append_child(parent, name.c_str(), nullptr);
+            append(name, nullptr);
             continue;
         }
         if (!e->children->next && e->children->type == XML_TEXT_NODE) {
             std::optional<std::string> text = _xhdf_trim(text_of(e->children->content));
-            kxhdf_append_child(parent, name.c_str(), text ? text->c_str() : nullptr);
+            append(name, text ? text->c_str() : nullptr);
             continue;
         }
         std::string list_name = name + "_s";
-        HDF* list = earlier ? kxhdf_find_child(parent, list_name.c_str()) : nullptr;
+        HDF* list = nullptr;
+        if (earlier) {
+            if (HDF** found = first_child.find(list_name)) list = *found;
+        }
         std::optional<std::string> instance = instance_name(e);
         HDF* node = nullptr;
         if (!list) {
@@ -130,9 +143,11 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
             } else {
                 counter = 0;
             }
-            list = kxhdf_append_child(parent, list_name.c_str(), nullptr);
+            list = append(list_name, nullptr);
             node = kxhdf_append_child(list, instance->c_str(), nullptr);
-            kxhdf_append_link(parent, name.c_str(), (list_name + "." + *instance).c_str());
+            if (HDF* link = kxhdf_append_link(parent, name.c_str(), (list_name + "." + *instance).c_str())) {
+                first_child.emplace(name, link);
+            }
         } else {
             if (!instance) instance = std::to_string(counter++);
             node = kxhdf_append_child(list, instance->c_str(), nullptr);

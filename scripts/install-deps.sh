@@ -4,12 +4,13 @@
 set -eu
 
 packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
-  clearsilver-dev zlib1g-dev libxml2-dev libcrypt-dev
+  clearsilver-dev zlib1g-dev libxml2-dev libicu-dev liblzma-dev libcrypt-dev
   libsnmp-dev snmpd snmp
   lighttpd
   chromium chromium-driver fonts-liberation
   procps iproute2
-  valgrind strace"
+  valgrind strace
+  clang libclang-rt-14-dev"
 
 missing=""
 for p in $packages; do

@@ -31,8 +31,23 @@ cleanup() {
   trap - INT TERM EXIT
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  stop_hostapd_left_behind
   rm -f "$state/pids"
   log "stopped"
+}
+
+# The hostapd stand-in is the daemon's service: the daemon stops it, unless
+# the daemon died first. Then it is found by its program and this run's
+# device root, and stopped here.
+stop_hostapd_left_behind() {
+  program="$(readlink -f "$build/platform/hostapd/hostapd" 2>/dev/null || true)"
+  [ -n "$program" ] || return 0
+  for dir in /proc/[0-9]*; do
+    [ "$(readlink "$dir/exe" 2>/dev/null)" = "$program" ] || continue
+    tr '\0' '\n' < "$dir/environ" 2>/dev/null | grep -qxF "DEVICE_ROOT=$root" || continue
+    log "stopping the hostapd stand-in left behind (pid ${dir#/proc/})"
+    kill "${dir#/proc/}" 2>/dev/null || true
+  done
 }
 
 # started NAME PID: remembers a service for the cleanup, and in

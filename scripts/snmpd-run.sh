@@ -1,7 +1,7 @@
 # Sourced by scripts/run.sh: Debian's snmpd with the project's MIB modules
 # on udp 127.0.0.1:1161 (or the port given). "public" reads and "private" reads and writes,
 # both from 127.0.0.1 only; writes reach only the modules' own subtrees, so
-# no manager can load a library through the agent's module table.
+# no manager can load a library through the agent's module table. SMUX is off.
 #
 #   start_snmpd <build dir> <state dir> <device root> [port] [env words]
 #   (sets SNMPD_PID; the env words go to snmpd's environment)
@@ -31,8 +31,10 @@ MODULES
         echo "access readers \"\" any noauth exact all none none"
         echo "access writers \"\" any noauth exact all writable none"
     } > "$snmp_state/snmpd.conf"
+    # SMUX stays off (-I -smux): it would listen on TCP port 199 of every
+    # address, and warn whenever another agent holds that port.
     # shellcheck disable=SC2086
     env $snmp_env SNMP_PERSISTENT_DIR="$snmp_state/persist" DEVICE_ROOT="$snmp_root" MIBS= \
-        /usr/sbin/snmpd -f -C -c "$snmp_state/snmpd.conf" -Lf "$snmp_state/snmpd.log" &
+        /usr/sbin/snmpd -f -C -I -smux -c "$snmp_state/snmpd.conf" -Lf "$snmp_state/snmpd.log" &
     SNMPD_PID=$!
 }

@@ -80,6 +80,11 @@ HttpResponse Lighttpd::request(const std::string& method, const std::string& tar
     return http_request(port_, method, target, headers, body);
 }
 
-std::string Lighttpd::error_log() const { return read_file(dir_.path() + "/error.log"); }
+// In the foreground lighttpd leaves its standard error (and so the CGI
+// programs') on its output; a daemon lighttpd puts it into the error log.
+std::string Lighttpd::error_log() const {
+    const std::string output = dir_.path() + "/lighttpd.out";
+    return read_file(dir_.path() + "/error.log") + (file_exists(output) ? read_file(output) : std::string());
+}
 
 }  // namespace testsupport

@@ -92,7 +92,8 @@ void Snmpd::start() {
     port_ = free_udp_port();
     make_dirs(dir_ + "/persist");
     write_file(dir_ + "/snmpd.conf", snmpd_config(port_, options_));
-    std::vector<std::string> argv{"/usr/sbin/snmpd", "-f", "-C", "-c", dir_ + "/snmpd.conf",
+    // SMUX off, as make run has it: no TCP port 199.
+    std::vector<std::string> argv{"/usr/sbin/snmpd", "-f", "-C", "-I", "-smux", "-c", dir_ + "/snmpd.conf",
                                   "-Lf", dir_ + "/snmpd.log"};
     if (!options_.debug_tokens.empty()) argv.push_back("-D" + options_.debug_tokens);
     ProcessOptions po;
@@ -190,7 +191,7 @@ std::optional<std::string> model_property(const std::string& cls, const std::str
 bool set_model_property(const std::string& cls, const std::string& instance, const std::string& property,
                         const std::string& value) {
     query_pv* list = qerlquery_new_pv_solo(property.c_str(), value.c_str());
-    bool ok = qerlquery_set_pv(cls.c_str(), instance.c_str(), list, nullptr) == 0;
+    bool ok = qerlquery_set_pv(cls.c_str(), instance.empty() ? nullptr : instance.c_str(), list, nullptr) == 0;
     qerlquery_destroy_pv(list);
     return ok;
 }

@@ -114,7 +114,8 @@ private:
 // the instance has no value for it.
 std::optional<std::string> model_property(const std::string& cls, const std::string& instance,
                                           const std::string& property);
-// Writes one property through the query library; false when refused.
+// Writes one property through the query library (a singleton's with an
+// empty instance); false when refused.
 bool set_model_property(const std::string& cls, const std::string& instance, const std::string& property,
                         const std::string& value);
 

@@ -110,9 +110,9 @@ std::vector<std::string> foreign_sanitizer_env() {
 #ifdef TESTSUPPORT_ASAN_RUNTIME
     std::string options = "detect_leaks=0";
     if (const char* extra = std::getenv("ASAN_OPTIONS"); extra && *extra) options = std::string(extra) + ":detect_leaks=0";
-    // libcrypt is preloaded too: a program that loads it only later (the web
-    // server's password check, from a module) would otherwise call the
-    // runtime's crypt interceptor before it found the real function.
+    // libcrypt goes in with the runtime: the runtime's crypt interceptor
+    // finds the real crypt only in a library loaded when it starts, and
+    // lighttpd loads libcrypt later, with its password module.
     return {std::string("LD_PRELOAD=") + TESTSUPPORT_ASAN_RUNTIME + ":libcrypt.so.1", "ASAN_OPTIONS=" + options};
 #else
     return {};

@@ -13,11 +13,10 @@
 
 namespace {
 
+using admintest::bss;
 using admintest::Form;
+using admintest::iface;
 
-std::string bss(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><bss name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></bss></update>";
-}
 std::string insert_mac(const std::string& list, const std::string& mac) {
     return "<insert><mac-acl name=\"" + list + "\"><mac>" + mac + "</mac></mac-acl></insert>";
 }
@@ -120,7 +119,9 @@ TEST_F(AccessPage, AcceptListsAreReplacedOrExtended) {
     expect_committed({"<delete><mac-acl name=\"default\"></mac-acl></delete>", insert_mac("default", "00:11:22:33:44:bb")});
     post({{"action", "mac_filtering"}, {"mac-address-list", "00:11:22:33:44:cc"}});
     expect_committed({insert_mac("default", "00:11:22:33:44:cc")});
+    page = post({{"action", "acl_status"}});
     EXPECT_EQ(macs("default"), (std::vector<std::string>{"00:11:22:33:44:bb", "00:11:22:33:44:cc"}));
+    EXPECT_NE(page.find("name=\"mac-address-list.1\" value=\"00:11:22:33:44:cc\""), std::string::npos) << page;
 
     // Empty values insert nothing; a MAC the model refuses changes nothing.
     post({{"action", "allow_list"}, {"allow-list.0", ""}, {"allow-list.1", ""}});

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "admin/admin_cgi.h"
+#include "admin/compat/compat_inputs.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
+#include "admin/vwn.h"
 #include "admin/settings.h"
 #include "admin/tests/app_fixture.h"
 #include "framework/handlers.h"
@@ -83,11 +85,14 @@ TEST_F(Startup, TheApplicationsHandlersAreRegisteredByName) {
         {"basic_settings", basic_settings_handler},
         {"radio", radio_handler},
         {"security_settings", security_settings_handler},
+        {"vwn", vwn_handler},
+        {"wds", wds_handler},
         {"radio_interface_update", radio_interface_update_handler},
+        {"apc_compat", apc_compat_handler},
     };
     for (const auto& [name, handler] : registered) EXPECT_EQ(_handler_lookup(name), handler) << name;
     // Pages that do not exist yet register nothing.
-    for (const char* name : {"wds", "apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
+    for (const char* name : {"upgrade_handler", "config_restore"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
 }
 
 // Feature files add to the page's Features; of two files that set one key,

@@ -20,6 +20,19 @@ namespace admintest {
 
 using Form = std::vector<std::pair<std::string, std::string>>;
 
+// The statement that updates one property of a named instance.
+inline std::string update_of(const std::string& cls, const std::string& name, const std::string& property,
+                             const std::string& value) {
+    return "<update><" + cls + " name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></" + cls +
+           "></update>";
+}
+inline std::string bss(const std::string& name, const std::string& property, const std::string& value) {
+    return update_of("bss", name, property, value);
+}
+inline std::string iface(const std::string& name, const std::string& property, const std::string& value) {
+    return update_of("interface", name, property, value);
+}
+
 class ModelPage : public ::testing::Test {
 protected:
     void SetUp() override {

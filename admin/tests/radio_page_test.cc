@@ -64,6 +64,34 @@ TEST_F(RadioPage, ModeChangeWithoutRateInputsWritesTheModesDefaultRates) {
               (std::vector<std::string>{"54", "48", "36", "24", "18", "12", "11", "9", "6", "5.5", "2", "1"}));
 }
 
+// The page's reads, whatever their number, go to the model as one
+// document; a channel change adds the handler's reads, one commit and one
+// save.
+TEST_F(RadioPage, ThePageReadsTheModelInOneRequest) {
+    tap_->clear();
+    admintest::Response r = admintest::get("action=radio");
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(admintest::page_errors(r.text), "");
+    std::vector<std::string> requests = tap_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    for (const char* select : {"<radio properties=\"all\">", "<basic-rate properties=\"all\">",
+                               "<supported-rate properties=\"all\">", "<dot11 properties=\"all\">",
+                               "<service-set name=\"wlan0\"><ssid>", "<service-set name=\"wlan1\"><ssid>"}) {
+        EXPECT_NE(requests[0].find(select), std::string::npos) << select << " in " << requests[0];
+    }
+
+    post({{"action", "radio"}, {"radio.wlan0.channel", "11"}});
+    std::vector<std::string> reads;
+    for (const std::string& request : tap_->requests()) {
+        if (request.find("<select>") != std::string::npos) reads.push_back(request);
+    }
+    EXPECT_EQ(committed_.size(), 1u);
+    EXPECT_EQ(saves_, 1);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_NE(reads.back().find("<supported-rate properties=\"all\">"), std::string::npos) << reads.back();
+    EXPECT_LE(reads.size(), 2u);
+}
+
 TEST_F(RadioPage, TheModeARadioHasWritesNothing) {
     std::string page = post({{"action", "radio"}, {"radio.wlan0.mode", "IEEE 802.11g"}, {"radio.wlan1.mode", "IEEE 802.11a"}});
     EXPECT_TRUE(committed_.empty());

@@ -12,16 +12,12 @@
 
 namespace {
 
+using admintest::bss;
 using admintest::Form;
+using admintest::iface;
 
-std::string bss(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><bss name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></bss></update>";
-}
-std::string iface(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><interface name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></interface></update>";
-}
 std::string radio(const std::string& name, const std::string& property, const std::string& value) {
-    return "<update><radio name=\"" + name + "\"><" + property + ">" + value + "</" + property + "></radio></update>";
+    return admintest::update_of("radio", name, property, value);
 }
 // The statements of one property on both radios' first BSS.
 std::vector<std::string> both_bss(const std::string& property, const std::string& value) {
@@ -170,6 +166,17 @@ TEST_F(SecurityPage, RadiusSettings) {
               std::string::npos)
         << committed_[0];
     EXPECT_EQ(property("bss", "wlan0bssvap0", "radius-accounting"), "off");
+
+    // With no stored key, an external server needs one: refused before any write.
+    std::string result = testsupport::qerl("<update><bss name=\"wlan1bssvap0\"><radius-key></radius-key></bss></update>");
+    ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
+    for (const char* key : {"@unchanged@", ""}) {
+        std::string page = post(update({{"security_mode", "wpa-enterprise"}, {"radius-ip", "10.0.0.6"}, {"radius-key", key},
+                                        {"security.station-isolation", "on"}}));
+        EXPECT_TRUE(committed_.empty()) << key;
+        EXPECT_NE(admintest::page_errors(page).find("set_radius_params, invalid key"), std::string::npos) << page;
+        EXPECT_EQ(property("bss", "wlan0bssvap0", "radius-ip"), "127.0.0.1");
+    }
 }
 
 // A view switch writes nothing and shows the chosen mode; request text is

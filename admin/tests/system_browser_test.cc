@@ -2,10 +2,15 @@
 // from the first page to the radio page, wlan0's channel changed and
 // submitted; then the page, hostapd's file, the hostapd stand-in's log and
 // the IEEE 802.11 MIB all show the new channel, and a second start of the
-// system keeps it.
+// system keeps it. And run.sh's cleanup when the daemon dies first.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "testsupport/run_system.h"
@@ -211,6 +216,213 @@ TEST_F(SystemInBrowser, ManagementPageSetsTheSwitchAddresses) {
     std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
     EXPECT_NE(saved.find("<switch-address-2>10.20.30.40</switch-address-2>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<user>&lt;b&gt;ap&lt;/b&gt;</user>"), std::string::npos);
+}
+
+// The virtual network page: the third network of wlan1 gets a VLAN and a
+// name; the page and the saved configuration show them.
+TEST_F(SystemInBrowser, VirtualNetworkPageSetsAVap) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=vwn']"));
+    browser.click(browser.find("#hstatus-wlan1-3 option[value='up']"));
+    browser.type(browser.find("#vlan-wlan1-3"), "30");
+    browser.type(browser.find("#ssid-wlan1-3"), "Lab <3>");
+    browser.click(browser.find("#vaps-wlan1 button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#ssid-wlan1-3") && browser.property(browser.find("#ssid-wlan1-3"), "value") == "Lab <3>";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.property(browser.find("#vlan-wlan1-3"), "value"), "30");
+    EXPECT_EQ(browser.property(browser.find("#hstatus-wlan1-3"), "value"), "up");
+    EXPECT_EQ(browser.property(browser.find("#vlan-wlan0-3"), "value"), "1");
+    browser.screenshot(testsupport::artifacts_dir() + "/vwn_page.png");
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<ssid>Lab &lt;3&gt;</ssid>"), std::string::npos) << saved;
+    EXPECT_TRUE(std::regex_search(saved, std::regex("<vap name=\"vap3\"><radio>wlan1</radio><status>up</status><vlan-id>30</vlan-id>")))
+        << saved;
+}
+
+// The WDS page: a link of wlan0 brought up with a remote address and a
+// pre-shared key; hostapd's file carries it after a RELOAD, the page shows
+// the key masked.
+TEST_F(SystemInBrowser, WdsPageSetsALink) {
+    size_t reloads_before = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads_before += c == "RELOAD";
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=wds']"));
+    browser.click(browser.find("#status-wlan0wds0 option[value='up']"));
+    browser.type(browser.find("#remote-wlan0wds0"), "00:11:22:33:44:55");
+    browser.click(browser.find("#policy-wlan0wds0 option[value='wpa-personal']"));
+    browser.type(browser.find("#key-wlan0wds0"), "wds-link-key");
+    browser.click(browser.find("form.wds button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#remote-wlan0wds0") &&
+               browser.property(browser.find("#remote-wlan0wds0"), "value") == "00:11:22:33:44:55";
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.property(browser.find("#key-wlan0wds0"), "value"), "@unchanged@");
+    EXPECT_EQ(browser.source().find("wds-link-key"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/wds_page.png");
+    std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0");
+    EXPECT_NE(file.find("\nwds_wpa_psk_ascii=wds-link-key\n"), std::string::npos) << file;
+    size_t reloads = 0;
+    for (const std::string& c : testsupport::hostapd_commands(system_.root(), "wlan0")) reloads += c == "RELOAD";
+    EXPECT_GT(reloads, reloads_before);
+}
+
+// The SNMP page: the trap receiver replaced by the one entered.
+TEST_F(SystemInBrowser, SnmpPageSetsTheTrapReceiver) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=snmp']"));
+    browser.type(browser.find("#traphost-host"), "10.1.2.3");
+    browser.type(browser.find("#traphost-community"), "traps");
+    browser.click(browser.find("form.traphost button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("td.trap-host"); })) << browser.source();
+    EXPECT_EQ(browser.text(browser.find("td.trap-host")), "10.1.2.3");
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.source().find("traps<"), std::string::npos);
+    std::string saved = testsupport::read_file(system_.root() + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<traphost><host>10.1.2.3</host><community>traps</community></traphost>"), std::string::npos) << saved;
+}
+
+// The SNMPv3 page: a group added through the form (its fields joined into
+// one row); a user with a short password is refused and not added.
+TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=snmpv3']"));
+    browser.type(browser.find("#group-name"), "operators");
+    browser.click(browser.find("#group-level option[value='authNoPriv']"));
+    browser.click(browser.find("#groups button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.source().find("<td>operators</td><td>authNoPriv</td>") != std::string::npos; }))
+        << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+
+    browser.type(browser.find("#user-name"), "eve");
+    browser.type(browser.find("#user-group"), "operators");
+    browser.type(browser.find("#user-auth-pass"), "short");
+    browser.type(browser.find("#user-priv-pass"), "longenough");
+    browser.click(browser.find("#users button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists(".errors"); })) << browser.source();
+    EXPECT_NE(browser.text(browser.find(".errors")).find("password shorter than 8 characters"), std::string::npos);
+    EXPECT_FALSE(browser.exists("tr.user"));
+    EXPECT_EQ(browser.source().find("longenough"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/snmpv3_page.png");
+}
+
+// The basic settings page: one SSID for every radio, and a password change
+// refused while its repetition differs; the factory password warning stays.
+TEST_F(SystemInBrowser, BasicSettingsPageSetsTheSsidOfEveryRadio) {
+    testsupport::WebDriver browser;
+    browser.open(login_url());
+    browser.click(browser.find("nav a[href='webadmin?action=basic_settings']"));
+    EXPECT_TRUE(browser.exists("#warning-factory"));
+    browser.type(browser.find("#ssid"), "Office <net>");
+    browser.type(browser.find("#currentpassword"), "velkiton");
+    browser.type(browser.find("#adminpassword"), "one-pass");
+    browser.type(browser.find("#adminpasswordconfirm"), "other-pass");
+    browser.click(browser.find("form.basic button[type='submit']"));
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#error-notconfirmed"); })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    // Markup is taken out of the SSID.
+    EXPECT_EQ(browser.property(browser.find("#ssid"), "value"), "Office");
+    EXPECT_TRUE(browser.exists("#warning-factory"));
+    browser.screenshot(testsupport::artifacts_dir() + "/basic_settings_page.png");
+    for (const char* radio : {"wlan0", "wlan1"}) {
+        std::string file = testsupport::read_file(system_.root() + "/tmp/hostapd.conf." + radio);
+        EXPECT_NE(file.find("\nssid=Office \n"), std::string::npos) << file;
+    }
+    EXPECT_EQ(system_.get("/webadmin?action=basic_settings").status, 200);   // the password stayed
+}
+
+}  // namespace
+
+namespace {
+
+// A process that still runs (a zombie has ended).
+bool alive(pid_t pid) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    if (!testsupport::file_exists(stat)) return false;
+    std::string text = testsupport::read_file(stat);
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// The hostapd stand-in serving this device root, or -1.
+pid_t hostapd_of(const std::string& root) {
+    const std::string program = std::filesystem::canonical(testsupport::binary_dir() + "/platform/hostapd/hostapd");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != program || ec) continue;
+        std::string environ = testsupport::read_file(entry.path() / "environ");
+        if (("\0" + environ + '\0').find(std::string("\0DEVICE_ROOT=", 13) + root + '\0') == std::string::npos) continue;
+        return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
+}
+
+// The socket inodes of a process's open files.
+std::set<std::string> socket_inodes(pid_t pid) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0) out.insert(target.substr(8, target.size() - 9));
+    }
+    return out;
+}
+
+pid_t recorded_pid(const testsupport::RunSystem& system, const std::string& service) {
+    std::ifstream pids(system.state() + "/pids");
+    std::string name;
+    pid_t pid = 0;
+    while (pids >> name >> pid)
+        if (name == service) return pid;
+    return -1;
+}
+
+TEST(RunScript, SnmpdRunsWithoutSmux) {
+    testsupport::RunSystem system;
+    system.start();
+    const pid_t snmpd = recorded_pid(system, "snmpd");
+    ASSERT_GT(snmpd, 0) << system.output();
+    const std::set<std::string> sockets = socket_inodes(snmpd);
+    ASSERT_FALSE(sockets.empty());
+    // No TCP socket of snmpd's, listening or not.
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(testsupport::read_file(table));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string field;
+            for (int i = 0; i < 10 && fields >> field; ++i) {}
+            EXPECT_EQ(sockets.count(field), 0u) << table << ": " << line;
+        }
+    }
+    std::string log = testsupport::read_file(system.state() + "/snmp/snmpd.log");
+    std::transform(log.begin(), log.end(), log.begin(), ::tolower);
+    EXPECT_EQ(log.find("smux"), std::string::npos) << log;
+    system.stop();
+}
+
+TEST(RunScript, CleanupStopsTheHostapdStandInWhenTheDaemonDiedFirst) {
+    testsupport::RunSystem system;
+    system.start();
+    const pid_t pavo = recorded_pid(system, "pavo");
+    ASSERT_GT(pavo, 0) << system.output();
+    const pid_t hostapd = hostapd_of(system.root());
+    ASSERT_GT(hostapd, 0) << system.output();
+
+    ::kill(pavo, SIGKILL);
+    // The script sees the daemon end and cleans up after it.
+    EXPECT_TRUE(testsupport::wait_until([&] { return !alive(hostapd); }, std::chrono::seconds(15))) << system.output();
+    EXPECT_NE(system.output().find("stopping the hostapd stand-in left behind"), std::string::npos) << system.output();
+    system.stop();
 }
 
 }  // namespace

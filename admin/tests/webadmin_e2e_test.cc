@@ -3,6 +3,9 @@
 // root holds the program's own small configuration plus a test action
 // entry whose handlers come from a plug-in loaded by name.
 #include <gtest/gtest.h>
+#include <sstream>
+
+#include <crypt.h>
 
 #include <filesystem>
 #include <string>
@@ -123,6 +126,42 @@ TEST_F(WebadminUnderLighttpd, PostMultipartWithAnUpload) {
     EXPECT_NE(r.body.find("<p id='upload'>[line one\nline two\n|18]</p>"), std::string::npos) << r.body;
     // The spooled upload is gone once the request is over.
     EXPECT_TRUE(fs::is_empty(site_->root() + "/tmp"));
+}
+
+// Parts that repeat their header or end inside it: the page is still served
+// (under the sanitizers too, where a leak would end the program).
+TEST_F(WebadminUnderLighttpd, MalformedMultipartBodiesAreServed) {
+    const std::string bodies[] = {
+        "--b0undary\r\nContent-Disposition: form-data; name=\"first\"\r\n"
+        "Content-Disposition: form-data; name=\"action\"\r\n\r\necho\r\n"
+        "--b0undary\r\nContent-Disposition: form-data; name=\"show\"\r\n\r\necho\r\n--b0undary--\r\n",
+        "--b0undary\r\nContent-Disposition: form-data; name=o\r\n--b0undary\r\n"
+        "Content-Disposition: form-data; name=\"upload\"; filename=\"saved.cfg\"\r\nContent-Type: application/oc\r\n\r|",
+    };
+    for (const std::string& body : bodies) {
+        HttpResponse r = server_->request("POST", "/webadmin?action=echo&show=echo",
+                                          {{"Content-Type", "multipart/form-data; boundary=b0undary"}}, body);
+        EXPECT_EQ(r.status, 200) << body << "\n" << server_->error_log();
+        EXPECT_NE(r.body.find("<p id='action'>[echo]</p>"), std::string::npos) << r.body;
+    }
+}
+
+// What ClearSilver cannot store of a request it reports on the error log:
+// one line per report, whatever line breaks the request carried.
+TEST_F(WebadminUnderLighttpd, RequestTextCannotAddLinesToTheErrorLog) {
+    HttpResponse r = server_->request("POST", "/webadmin", {{"Content-Type", "application/x-www-form-urlencoded"}},
+                                      "action=echo&show=echo&a..b=x%0Aforged%20entry&c%0D%0Aforged..again=1");
+    ASSERT_EQ(r.status, 200) << r.body;
+    const std::string log = server_->error_log();
+    EXPECT_NE(log.find("Unable to set Query value: Query.a..b = x\\nforged entry"), std::string::npos) << log;
+    std::istringstream lines(log);
+    int forged = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("forged") == std::string::npos) continue;
+        ++forged;
+        EXPECT_NE(line.find("Unable to set Query value"), std::string::npos) << line;
+    }
+    EXPECT_EQ(forged, 2) << log;
 }
 
 TEST_F(WebadminUnderLighttpd, CookiesComeInAndGoOut) {
@@ -247,6 +286,49 @@ TEST_F(WebadminAsCgi, MissingConfigurationEndsStartUpSilently) {
     Result r = run({"REQUEST_METHOD=GET", "QUERY_STRING=action=home"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, "");
+}
+
+// With a password file the server asks every request for the user
+// "admin" and the password whose hash the file holds; the style sheet
+// alone is served to anyone. A refused request never reaches webadmin.
+TEST(WebadminBehindPassword, OnlyTheAdministratorGetsThrough) {
+    Site site;
+    TempDir dir;
+    crypt_data data{};
+    const std::string hash = crypt_rn("pass-w0rd", "$6$testsalt$", &data, sizeof data);
+    const std::string password_file = dir.path() + "/htpasswd";
+    write_file(password_file, "admin:" + hash + "\n");
+    testsupport::LighttpdOptions options;
+    options.document_root = site.www();
+    options.device_root = site.root();
+    options.password_file = password_file;
+    testsupport::Lighttpd server(options);
+    auto as = [](const std::string& user_password) {
+        return std::map<std::string, std::string>{{"Authorization", "Basic " + testsupport::base64(user_password)}};
+    };
+    const std::string target = "/webadmin?action=echo&show=echo&message=reached";
+    struct Case {
+        std::map<std::string, std::string> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 401},
+        {as("admin:wrong"), 401},
+        {as("admin:pass-w0rd "), 401},
+        {as("root:pass-w0rd"), 401},
+        {as("admin:"), 401},
+        {as("admin:pass-w0rd"), 200},
+    };
+    for (const Case& c : cases) {
+        HttpResponse r = server.request("GET", target, c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.body.find("[reached]") != std::string::npos, c.status == 200) << r.body;
+        if (c.status == 401) {
+            EXPECT_NE(r.headers["www-authenticate"].find("Basic realm=\"Access point\""), std::string::npos);
+        }
+    }
+    EXPECT_EQ(server.request("GET", "/style.css").status, 200);
+    EXPECT_EQ(server.request("GET", "/index.html").status, 401);
 }
 
 }  // namespace

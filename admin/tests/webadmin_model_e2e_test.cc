@@ -102,9 +102,10 @@ TEST_F(WebadminWithModel, PageShowsTheRadiosOfTheModel) {
     EXPECT_NE(r.body.find("<li>wlan0=6</li><li>wlan1=36</li>"), std::string::npos);
     EXPECT_NE(r.body.find("<p id='eth0'>[ethernet]</p>"), std::string::npos);
     EXPECT_EQ(r.body.find("class='errors'"), std::string::npos) << r.body;
+    // Both data paths in one round trip.
     EXPECT_EQ(tap_->requests(), (std::vector<std::string>{
-                                    "<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>",
-                                    "<?xml version=\"1.0\"?><qerl><select><interface properties=\"all\"></interface></select></qerl>",
+                                    "<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select>"
+                                    "<select><interface properties=\"all\"></interface></select></qerl>",
                                 }));
 }
 

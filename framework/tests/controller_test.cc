@@ -457,6 +457,38 @@ TEST_F(ControllerTest, MultipartUploadReachesTheHandler) {
     EXPECT_NE(out.find("upload=line one\nline two;"), std::string::npos) << out;
 }
 
+// The boundary parameter in the forms a client may send it: any case,
+// blanks around "=", quoted, after other parameters.
+TEST_F(ControllerTest, MultipartBoundaryInAnyFormIsFound) {
+    config(std::string(kPageSpec) + "actions.page.handlers = h_echo\n");
+    register_more = [] { controller_register_action_handler("h_echo", h_echo); };
+    std::string body =
+        "--a b\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\npage\r\n"
+        "--a b\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nhello\r\n--a b--\r\n";
+    for (const char* type : {"multipart/form-data; boundary=\"a b\"", "Multipart/Form-Data; charset=utf-8; BOUNDARY = \"a b\""}) {
+        auto env = post_env(body);
+        env["CONTENT_TYPE"] = type;
+        EXPECT_NE(serve_ok(env, body).find("echo=hello;"), std::string::npos) << type << "\n" << output;
+    }
+}
+
+// Without a boundary the body cannot be read: the request ends with its
+// error page instead of ending the program.
+TEST_F(ControllerTest, MultipartWithoutBoundaryIsRefused) {
+    config(std::string(kPageSpec) + "actions.page.handlers = h_echo\n");
+    register_more = [] { controller_register_action_handler("h_echo", h_echo); };
+    std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\npage\r\n--XyZ--\r\n";
+    for (const char* type : {"multipart/form-data", "multipart/form-data; yZ", "multipart/form-data; boundary",
+                             "multipart/form-data; boundary=", "multipart/form-data; boundary=\"\"",
+                             "multipart/form-data; xboundary=XyZ"}) {
+        auto env = post_env(body);
+        env["CONTENT_TYPE"] = type;
+        EXPECT_EQ(error_text(serve(env, body)), "A multipart request without a boundary cannot be parsed") << type;
+        EXPECT_NE(output.find("A CGI parse error occured"), std::string::npos) << type << "\n" << output;
+        EXPECT_EQ(output.find("echo="), std::string::npos) << type;
+    }
+}
+
 TEST_F(ControllerTest, ClientDataAndLocaleGoIntoThePage) {
     write_file(dir.path() + "/one.hdf", "echo = first\nkeep = kept\n");
     write_file(dir.path() + "/two.hdf", "echo = second\n");

@@ -186,6 +186,55 @@ TEST_F(DataRoad, DataPathsOfTheGlobalsAndTheActionIntoThePage) {
               (std::vector<std::string>{"radio", "static-ip-route(mask=0.0.0.0)", "system.country"}));
 }
 
+// Reads made ahead in one document give each path what its own read
+// gives: a class read by paths that do not name distinct instances, a
+// condition, a failing path and a missing instance among them.
+TEST_F(DataRoad, ReadsMadeTogetherAnswerAsReadsMadeAlone) {
+    write_file(ui() + "/mixed.cs",
+               "<html><body>"
+               "radios=<?cs each:r = device.radio_s ?><?cs var:name(r) ?>:<?cs var:r.channel ?>/<?cs var:r.mode ?> <?cs /each ?>;"
+               "country=<?cs var:device.system.country ?>;"
+               "route=<?cs var:device.static_ip_route.gateway ?>;"
+               "ssid=<?cs var:device.service_set_s.wlan0.ssid ?>,<?cs var:device.service_set_s.wlan1.name ?>;"
+               "none=<?cs var:device.service_set_s.nosuch.ssid ?>;"
+               "err=<?cs var:html_escape(KX.err) ?><?cs each:e = KX.err ?>|<?cs var:html_escape(e) ?><?cs /each ?>;"
+               "</body></html>");
+    struct Case {
+        const char* data;
+        const char* radios;
+        const char* country;
+        const char* route;
+        const char* ssid;
+        const char* error;   // a text the errors hold, or "" for none
+    } cases[] = {
+        {"device.radio device.radio(status=up) device.radio[wlan1].mode device.system.country",
+         "wlan0:6/11g wlan1:36/11a ", "us", "", ",", ""},
+        {"device.system.country device.static-ip-route(mask=0.0.0.0) device.service-set[wlan0].ssid "
+         "device.service-set[wlan1].name device.service-set[nosuch].ssid",
+         "", "us", "192.168.1.1", "one,", ""},
+        {"device.nosuch device.radio device.system.country", "wlan0:6/11g wlan1:36/11a ", "us", "", ",",
+         "no such class"},
+    };
+    for (const Case& c : cases) {
+        kx::framework_reset();
+        device_reads().clear();
+        config(std::string("actions.mixed {\n  data = ") + c.data + "\n  targets.page = mixed.cs\n}\n");
+        std::string out = serve(get_env("action=mixed"));
+        EXPECT_EQ(between(out, "radios=", ";"), c.radios) << c.data << "\n" << out;
+        EXPECT_EQ(between(out, "country=", ";"), c.country) << c.data;
+        EXPECT_EQ(between(out, "route=", ";"), c.route) << c.data;
+        EXPECT_EQ(between(out, "ssid=", ";"), c.ssid) << c.data;
+        EXPECT_EQ(between(out, "none=", ";"), "") << c.data;
+        std::string errors = between(out, "err=", ";</body>");
+        if (*c.error) EXPECT_NE(errors.find(c.error), std::string::npos) << c.data << ": " << errors;
+        else EXPECT_EQ(errors, "") << c.data;
+        // Every path was still read through the service, in order.
+        std::vector<std::string> expected;
+        for (const std::string& path : kx::split_words(c.data)) expected.push_back(path.substr(path.find('.') + 1));
+        EXPECT_EQ(device_reads(), expected) << c.data;
+    }
+}
+
 TEST_F(DataRoad, ADotFirstInTheActionsDataSuppressesTheGlobals) {
     config(kPages);
     std::string out = serve(get_env("action=bare"));

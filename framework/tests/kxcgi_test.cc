@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/controller.h"
@@ -142,6 +143,35 @@ TEST(Localize, KeysLocalesAndParameters) {
               "resource error: could not apply arguments to formatted resource: %d.");
     std::string missing = text(localize("messages.none", "de", nullptr, nullptr));
     EXPECT_EQ(missing, "resource error: resource messages.none not found in: messages.hdf, messages_de.hdf.");
+    kx::framework_reset();
+}
+
+// The search directories hold action files as well as resources: an action
+// file of a resource's name is never read as texts.
+TEST(Localize, ActionFileOfAResourceNameIsNoResource) {
+    kx::framework_reset();
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/actions");
+    std::filesystem::create_directories(dir.path() + "/resources");
+    testsupport::write_file(dir.path() + "/resources/radio.hdf", "radio.title = Radio\n");
+    testsupport::write_file(dir.path() + "/actions/radio.hdf",
+                            "actions.radio.handlers = radio\nradio.title = from the action file\nradio.extra = x\n");
+    for (const char* order : {"actions first", "resources first"}) {
+        kx::framework_reset();
+        std::string a = dir.path() + "/actions", r = dir.path() + "/resources";
+        const char* dirs[] = {a.c_str(), r.c_str(), nullptr};
+        const char* reversed[] = {r.c_str(), a.c_str(), nullptr};
+        ASSERT_EQ(localize_set_search_path(std::string(order) == "actions first" ? dirs : reversed), nullptr);
+        char* title = localize("radio.title", nullptr, nullptr, nullptr);
+        EXPECT_STREQ(title, "Radio") << order;
+        std::free(title);
+        char* extra = localize("radio.extra", nullptr, nullptr, nullptr);
+        EXPECT_EQ(localize_is_error_value(extra), 1) << order << ": " << extra;
+        std::free(extra);
+        char* handlers = localize("actions.radio", nullptr, nullptr, nullptr);
+        EXPECT_EQ(localize_is_error_value(handlers), 1) << order;
+        std::free(handlers);
+    }
     kx::framework_reset();
 }
 

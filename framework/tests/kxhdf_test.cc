@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/neo.h"
@@ -130,6 +131,48 @@ TEST(KxHdf, LookupsFollowChangesOfLongChildLists) {
     HDF* last = nullptr;
     for (HDF* c = hdf_obj_child(hdf.get()); c; c = hdf_obj_next(c)) last = c;
     EXPECT_STREQ(hdf_obj_name(last), "after");
+}
+
+// Appends go after the last child ClearSilver keeps, so that one must
+// follow detaching the last or the only child and inserting at the end.
+TEST(KxHdf, AppendsLandAtTheEndAfterEveryChangeOfTheList) {
+    kx::HdfPtr hdf = kx::new_hdf();
+    HDF* a = kxhdf_append_child(hdf.get(), "a", "1");
+    HDF* b = kxhdf_append_child(hdf.get(), "b", "2");
+    kxhdf_detach(hdf.get(), b);                       // the last
+    kxhdf_append_child(hdf.get(), "c", "3");
+    kxhdf_attach(hdf.get(), b, a);                    // before the first
+    HDF* d = kxhdf_append_child(hdf.get(), "d", "4");
+    kxhdf_detach(hdf.get(), d);
+    kxhdf_release(d);
+    NEOERR* neo = hdf_set_value(hdf.get(), "e", "5");  // ClearSilver's own append
+    nerr_ignore(&neo);
+    kxhdf_append_child(hdf.get(), "f", "6");
+    EXPECT_EQ(kxtest::hdf_text(hdf.get()), "b = 2\na = 1\nc = 3\ne = 5\nf = 6\n");
+    kx::HdfPtr single = kx::new_hdf();
+    HDF* only = kxhdf_append_child(single.get(), "only", "1");
+    kxhdf_detach(single.get(), only);
+    kxhdf_release(only);
+    kxhdf_append_child(single.get(), "again", "2");
+    neo = hdf_set_value(single.get(), "then", "3");
+    nerr_ignore(&neo);
+    EXPECT_EQ(kxtest::hdf_text(single.get()), "again = 2\nthen = 3\n");
+
+    // ClearSilver's own removal and sorting keep its last child right too.
+    kx::HdfPtr cs = kx::new_hdf();
+    for (const char* name : {"m", "z", "a"}) {
+        neo = hdf_set_value(cs.get(), name, name);
+        nerr_ignore(&neo);
+    }
+    neo = hdf_remove_tree(cs.get(), "a");
+    nerr_ignore(&neo);
+    kxhdf_append_child(cs.get(), "b", "b");
+    neo = hdf_sort_obj(cs.get(), [](const void* x, const void* y) {
+        return std::strcmp(hdf_obj_name(*static_cast<HDF* const*>(x)), hdf_obj_name(*static_cast<HDF* const*>(y)));
+    });
+    nerr_ignore(&neo);
+    kxhdf_append_child(cs.get(), "c", "c");
+    EXPECT_EQ(kxtest::hdf_text(cs.get()), "b = b\nm = m\nz = z\nc = c\n");
 }
 
 TEST(KxHdf, CopiesKeepLinksAndRepeatedNames) {

@@ -32,6 +32,16 @@ std::string root_message(kx_err* err) {
     return s;
 }
 
+// The whole chain of an error as text, "" for none.
+std::string whole_message(kx_err* err) {
+    if (!err) return "";
+    char* text = kx_err_asstring(err);
+    std::string message = text;
+    std::free(text);
+    kx_err_free(err);
+    return message;
+}
+
 void register_services() {
     kx::framework_reset();
     data_init();
@@ -201,12 +211,8 @@ TEST(DeviceServiceSave, FailedSaveAfterACommitIsReported) {
     daemon.start();
     register_services();
     ASSERT_EQ(write("update.device.radio[wlan0]", "channel", "11"), nullptr);
-    kx_err* err = data_send_sync();
-    ASSERT_NE(err, nullptr);
-    char* text = kx_err_asstring(err);
-    std::string message = text;
-    std::free(text);
-    kx_err_free(err);
+    const std::string message = whole_message(data_send_sync());
+    ASSERT_FALSE(message.empty());
     EXPECT_NE(message.find("the changes were applied but saving the running configuration failed"), std::string::npos)
         << message;
     EXPECT_NE(message.find("no such class"), std::string::npos) << message;
@@ -214,6 +220,19 @@ TEST(DeviceServiceSave, FailedSaveAfterACommitIsReported) {
     EXPECT_TRUE(kx::write_transaction().empty());
     daemon.stop();
     kx::framework_reset();
+}
+
+// A commit the device could not carry out all of: the writes stand and are
+// saved, and the failure is the sync's error.
+TEST_F(DeviceService, CommitTheDeviceCouldNotCarryOutIsReportedAndSaved) {
+    std::remove(daemon_->startup_file().c_str());
+    ASSERT_EQ(write("update.device.radio[wlan1]", "channel", "199"), nullptr);
+    const std::string message = whole_message(data_send_sync());
+    ASSERT_FALSE(message.empty());
+    EXPECT_NE(message.find("radio wlan1 could not be applied, code 7"), std::string::npos) << message;
+    EXPECT_TRUE(kx::write_transaction().empty());
+    EXPECT_EQ(read("device.radio[wlan1].channel"), "channel = 199\n");
+    EXPECT_NE(testsupport::read_file(daemon_->startup_file()).find("<channel>199</channel>"), std::string::npos);
 }
 
 // Without a daemon every read fails, and the error shows no secret.

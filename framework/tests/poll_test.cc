@@ -48,4 +48,62 @@ TEST(Poll, AnswerStatements) {
               "document.device.wpa_personal_key = '@unchanged@';\n");
 }
 
+// Instances of one group share a name, as do repeated values: every member
+// is answered, as an array in the result's order, made anew each time; the
+// group's link stands for its first member.
+TEST(Poll, GroupMembersAndRepeatedValuesAreAllAnswered) {
+    kx::HdfPtr result = kx::new_hdf();
+    HDF* list = kxhdf_append_child(result.get(), "mac_acl_s", nullptr);
+    for (const char* mac : {"02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03"}) {
+        HDF* member = kxhdf_append_child(list, "acceptList0", nullptr);
+        kxhdf_append_child(member, "mac", mac);
+    }
+    kxhdf_append_child(kxhdf_append_child(list, "other", nullptr), "mac", "02:00:00:00:00:09");
+    kxhdf_append_link(result.get(), "mac_acl", "mac_acl_s.acceptList0");
+    kxhdf_append_child(result.get(), "rate", "6");
+    kxhdf_append_child(result.get(), "rate", "12");
+    kxhdf_append_child(result.get(), "wep_key_1", "a");   // a secret, repeated
+    kxhdf_append_child(result.get(), "wep_key_1", "b");
+    std::string answer;
+    _js_write_hdf("document.device", kxhdf_raw_child(result.get()), &answer);
+    EXPECT_EQ(answer,
+              "if( typeof(document.device.mac_acl_s) == 'undefined' ) { document.device.mac_acl_s = new Object(); }\n"
+              "document.device.mac_acl_s.acceptList0 = new Array();\n"
+              "document.device.mac_acl_s.acceptList0[0] = new Object();\n"
+              "document.device.mac_acl_s.acceptList0[0].mac = '02:00:00:00:00:01';\n"
+              "document.device.mac_acl_s.acceptList0[1] = new Object();\n"
+              "document.device.mac_acl_s.acceptList0[1].mac = '02:00:00:00:00:02';\n"
+              "document.device.mac_acl_s.acceptList0[2] = new Object();\n"
+              "document.device.mac_acl_s.acceptList0[2].mac = '02:00:00:00:00:03';\n"
+              "if( typeof(document.device.mac_acl_s.other) == 'undefined' ) { document.device.mac_acl_s.other = new Object(); }\n"
+              "document.device.mac_acl_s.other.mac = '02:00:00:00:00:09';\n"
+              "document.device.mac_acl = document.device.mac_acl_s.acceptList0[0];\n"
+              "document.device.rate = new Array();\n"
+              "document.device.rate[0] = '6';\n"
+              "document.device.rate[1] = '12';\n"
+              "document.device.wep_key_1 = new Array();\n"
+              "document.device.wep_key_1[0] = '@unchanged@';\n"
+              "document.device.wep_key_1[1] = '@unchanged@';\n");
+}
+
+// Past a few names the siblings are counted in a hash: a long list of many
+// names, each repeated, still answers every member once, in order.
+TEST(Poll, ManyRepeatedNamesAreAllAnswered) {
+    kx::HdfPtr result = kx::new_hdf();
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 40; ++n) kxhdf_append_child(result.get(), ("n" + std::to_string(n)).c_str(), std::to_string(round).c_str());
+    }
+    kxhdf_append_child(result.get(), "single", "s");
+    std::string answer;
+    _js_write_hdf("p", kxhdf_raw_child(result.get()), &answer);
+    std::string expected;
+    for (int n = 0; n < 40; ++n) {
+        std::string name = "p.n" + std::to_string(n);
+        expected += name + " = new Array();\n" + name + "[0] = '0';\n";
+    }
+    for (int n = 0; n < 40; ++n) expected += "p.n" + std::to_string(n) + "[1] = '1';\n";
+    expected += "p.single = 's';\n";
+    EXPECT_EQ(answer, expected);
+}
+
 }  // namespace

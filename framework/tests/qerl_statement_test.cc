@@ -167,6 +167,8 @@ TEST(QerlStatement, IncompleteConditionsAreRefused) {
         {"a=b and", "surplus operand and in condition a=b and"},
         {"a=b and ", "operator \" and \" lacks an operand in condition a=b and "},
         {"a=", "operator \"=\" lacks an operand in condition a="},
+        {"type=vl\x1b" "an", "a condition holds a control character"},
+        {"ro\x13le=guest or type=vlan", "a condition holds a control character"},
     };
     for (const Case& c : cases) {
         std::string xml;
@@ -174,6 +176,7 @@ TEST(QerlStatement, IncompleteConditionsAreRefused) {
     }
     EXPECT_EQ(write("delete", "bridge-port(interface=eth0 x)", nullptr),
               "error: surplus operand x in condition interface=eth0 x");
+    EXPECT_EQ(read("interface(type=vlan\x01).status"), "error: a condition holds a control character");
 }
 
 TEST(QerlStatement, MalformedPathsAndNamesAreRefused) {
@@ -190,6 +193,10 @@ TEST(QerlStatement, MalformedPathsAndNamesAreRefused) {
         {"radio><x", "radio><x in radio><x is not a model name."},
         {"radio..channel", " in radio..channel is not a model name."},
         {"radio[wlan0].chan nel", "chan nel in radio[wlan0].chan nel is not a model name."},
+        // XML takes no element name that starts with a digit or "-".
+        {"-", "- in - is not a model name."},
+        {"radio[wlan0].1x", "1x in radio[wlan0].1x is not a model name."},
+        {"-radio.channel", "-radio in -radio.channel is not a model name."},
     };
     for (const Case& c : cases) EXPECT_EQ(read(c.path), std::string("error: ") + c.message) << c.path;
     EXPECT_EQ(message(_path_to_query("select", nullptr, nullptr, nullptr)), "cannot translate null.");
@@ -206,6 +213,8 @@ TEST(QerlStatement, MalformedPathsAndNamesAreRefused) {
         {{{"a<b", "1"}}, "a<b is not a model name."},
         {{{"radio[wlan0.x", "1"}}, "node radio[wlan0 has missing ]"},
         {{{"radio[wlan0]junk.x", "1"}}, "radio[wlan0]junk is not a model name."},
+        {{{"9", "1"}}, "9 is not a model name."},
+        {{{"-x.y", "1"}}, "-x is not a model name."},
         {{{"ssid", "two\nlines"}}, "value of ssid holds a control character"},
         {{{"x.name", "a\rb"}, {"x.y", "1"}}, "instance name of x holds a control character"},
     };

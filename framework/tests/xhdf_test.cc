@@ -116,6 +116,31 @@ TEST(Xhdf, ElementsIntoNodes) {
     EXPECT_STREQ(hdf_get_value(nested.get(), "radio.bss.radius_server", nullptr), "10.1.1.1");
 }
 
+// A list of many names, interleaved, each class's second instance far
+// from its first: every instance lands in its own list, in order, and each
+// list keeps its link to the first instance.
+TEST(Xhdf, ManyInterleavedClassesKeepTheirLists) {
+    std::string document = "<r>";
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 0; c < 30; ++c) {
+            document += "<c" + std::to_string(c) + " name=\"i" + std::to_string(round) + "\"><v>" +
+                        std::to_string(c * 10 + round) + "</v></c" + std::to_string(c) + ">";
+        }
+    }
+    document += "</r>";
+    kx::HdfPtr hdf = convert(document, "/r");
+    ASSERT_TRUE(hdf);
+    std::string expected;
+    for (int c = 0; c < 30; ++c) {
+        std::string cls = "r_s.0.c" + std::to_string(c);
+        expected += cls + "_s.i0.v = " + std::to_string(c * 10) + "\n" + cls + "_s.i0.name = i0\n" + cls + "_s.i1.v = " +
+                    std::to_string(c * 10 + 1) + "\n" + cls + "_s.i1.name = i1\n" + cls + " : c" + std::to_string(c) +
+                    "_s.i0\n";
+    }
+    expected += "r : r_s.0\n";
+    EXPECT_EQ(kxtest::hdf_text(hdf.get()), expected);
+}
+
 TEST(Xhdf, NothingSelectedGivesNoHdf) {
     EXPECT_EQ(convert(kRadios, "/qerl_result/dataset/bss").get(), nullptr);
     EXPECT_EQ(convert(kRadios, "/qerl_result/dataset/radio[@name='wlan9']").get(), nullptr);

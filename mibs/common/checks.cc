@@ -37,7 +37,7 @@ Check Check::length(int64_t low, int64_t high) {
 
 Check Check::text(int64_t low, int64_t high) {
     Check c = length(low, high);
-    c.no_control_octets = true;
+    c.text_only = true;
     return c;
 }
 
@@ -69,6 +69,42 @@ bool has_control_octet(const std::string& octets) {
     });
 }
 
+// Well-formed UTF-8: no stray continuation octet, no overlong form, no
+// surrogate, nothing above U+10FFFF.
+bool is_utf8(const std::string& octets) {
+    size_t i = 0;
+    while (i < octets.size()) {
+        auto c = static_cast<unsigned char>(octets[i]);
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            extra = 1;
+            cp = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            extra = 2;
+            cp = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= octets.size()) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(octets[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (next & 0x3f);
+        }
+        static constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[extra] || (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool listed(const Check& check, int64_t v) {
     return std::find(check.values.begin(), check.values.end(), v) != check.values.end();
 }
@@ -88,7 +124,8 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
     case Check::Kind::length: {
         auto n = static_cast<int64_t>(value.octets.size());
         if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
-        if (check.no_control_octets && has_control_octet(value.octets)) return check.fail;
+        if (check.text_only && (has_control_octet(value.octets) || !is_utf8(value.octets))) return check.fail;
+        if (check.no_blanks && value.octets.find(' ') != std::string::npos) return check.fail;
         return SNMP_ERR_NOERROR;
     }
     case Check::Kind::ip_address:

@@ -23,15 +23,18 @@ struct Check {
     int64_t high = 0;
     std::vector<int64_t> values;  // one_of: every value the column takes; length: every length, when given
     int fail = SNMP_ERR_WRONGVALUE;
-    // Octet strings: control octets (below 0x20, and 0x7f) answer `fail`.
-    bool no_control_octets = false;
+    // Octet strings: control octets (below 0x20, and 0x7f) and octets that
+    // are not UTF-8, which the model's text cannot carry, answer `fail`.
+    bool text_only = false;
+    // Octet strings: blanks (0x20) answer `fail` too.
+    bool no_blanks = false;
 
     static Check any(u_char type);
     static Check range(u_char type, int64_t low, int64_t high);
     static Check one_of(std::initializer_list<int64_t> values);   // INTEGER; inconsistentValue
     static Check truth_value();                                    // 1 or 2
     static Check length(int64_t low, int64_t high);                // OCTET STRING
-    static Check text(int64_t low, int64_t high);                  // OCTET STRING without control octets
+    static Check text(int64_t low, int64_t high);                  // OCTET STRING of UTF-8 text, no control octets
     static Check lengths(std::initializer_list<int64_t> lengths);  // OCTET STRING of one of these lengths
     static Check ip_address();                                     // IpAddress: exactly 4 octets
     static Check row_status();

@@ -11,6 +11,8 @@
 //   values a SET gives it are inserted as one instance at COMMIT.
 //   .3.0 gammaMode (the "gamma" singleton's "mode", 1..12); its COMMIT
 //   hook counts in "commits", and refuses a mode of 11.
+// A committed SET saves the model: each save counts in the "config"
+// instance's "saves".
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -48,6 +50,10 @@ public:
     }
     bool write(const std::vector<mibtable::Statement>& statements) override {
         bool ok = FakeModel::write(statements);
+        for (const mibtable::Statement& s : statements) {
+            if (ok && s.class_name == "config")
+                put("config", "config", "saves", std::to_string(mibtable::atoi_like(stored("config", "config", "saves").value_or("0")) + 1));
+        }
         std::ofstream out(path_ + ".tmp");
         for (const std::string& r : refused) out << "refuse\t" << r << "\n";
         for (const auto& [cls, instances] : classes) {
@@ -135,7 +141,8 @@ std::unique_ptr<mibtable::Table<Row>> make_table(const std::string& name, oid ar
                     text_column(4, cls, "state", std::nullopt)};
     // Every pass reads the model, so a test sees its writes at once.
     auto snapshot = std::make_shared<mibtable::Snapshot<Row>>(-1, [cls] { return load(cls); });
-    spec.rows = [snapshot] { return snapshot->rows(); };
+    spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
+    spec.saves = model;
     if (creates) {
         spec.create = [](const netsnmp_variable_list* indexes) -> std::optional<Row> {
             if (!indexes || indexes->type != ASN_INTEGER || *indexes->val.integer <= 0) return std::nullopt;
@@ -181,6 +188,7 @@ std::unique_ptr<mibtable::Scalar> make_scalar() {
         model->set("gamma", std::nullopt, "commits", std::to_string(commits + 1));
         return SNMP_ERR_NOERROR;
     };
+    spec.saves = model;
     return std::make_unique<mibtable::Scalar>(std::move(spec));
 }
 

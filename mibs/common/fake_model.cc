@@ -151,6 +151,20 @@ bool FakeModel::apply(Classes& data, const Statement& s) {
     return false;
 }
 
+bool FakeModel::remove_value(const std::string& cls, const std::optional<std::string>& instance,
+                             const std::string& prop) {
+    ++requests;
+    if (refused.count(cls + "." + prop)) return false;
+    bool any = false;
+    for (Instance& i : classes[cls]) {
+        if (instance && i.name != *instance) continue;
+        drop(cls, i.name, prop);
+        any = true;
+    }
+    if (any) writes.push_back("remove " + cls + " " + instance.value_or("-") + " " + prop);
+    return any;
+}
+
 bool FakeModel::write(const std::vector<Statement>& statements) {
     ++requests;
     Classes copy = classes;

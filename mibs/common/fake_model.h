@@ -43,6 +43,8 @@ public:
     std::vector<ModelNode> get_where(const std::string& cls, const std::optional<std::string>& instance,
                                      const std::string& prop, const std::vector<Where>& where) override;
     bool write(const std::vector<Statement>& statements) override;
+    bool remove_value(const std::string& cls, const std::optional<std::string>& instance,
+                      const std::string& prop) override;
 
 private:
     using Classes = std::map<std::string, std::vector<Instance>>;

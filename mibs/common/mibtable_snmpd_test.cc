@@ -4,6 +4,9 @@
 // write (engine_test_module.cc).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <map>
 #include <sstream>
 
@@ -26,7 +29,7 @@ protected:
                                 "alpha\talpha1\tstate\tready\n"
                                 "alpha\talpha2\tnumber\t2\nalpha\talpha2\tlabel\tsecond\n"
                                 "beta\tbeta1\tnumber\t1\nbeta\tbeta1\tlabel\tb-first\nbeta\tbeta1\tlevel\t20\n"
-                                "gamma\tgamma\tmode\t3\n"
+                                "gamma\tgamma\tmode\t3\nconfig\tconfig\tsaves\t0\n"
                                 "refuse\talpha.level=13\nrefuse\tbeta.label=nope\nrefuse\tgamma.mode=9\n");
         testsupport::SnmpdOptions options;
         options.modules = {{"enginetest", testsupport::binary_dir() + "/mibs/common/engine_test_module.so"}};
@@ -102,6 +105,21 @@ TEST_F(Engine, OneSetAcrossTablesWithTheSameKeys) {
     EXPECT_EQ(m["beta beta1 label"], "beta-new");
     EXPECT_EQ(m["alpha alpha1 level"], "30");
     EXPECT_EQ(m["beta beta1 level"], "40");
+}
+
+// One save for a SET that commits, whatever it names; none for a refused one.
+TEST_F(Engine, ACommittedSetSavesTheModelOnce) {
+    auto r = snmpd_->set({oid(1, 2, 1), "s", "alpha-new", oid(2, 2, 1), "s", "beta-new", kBase + ".3.0", "i", "4"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] == "1"; })) << model()["config config saves"];
+    r = snmpd_->set({oid(1, 2, 1), "s", "again", oid(1, 3, 1), "i", "13"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(model()["config config saves"], "1");
+    r = snmpd_->set({kBase + ".3.0", "i", "5"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] == "2"; })) << model()["config config saves"];
+    EXPECT_EQ(model()["alpha alpha1 label"], "alpha-new");
 }
 
 TEST_F(Engine, ARefusedActionIsUndoneInBothTables) {

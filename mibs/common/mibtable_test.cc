@@ -128,6 +128,30 @@ TEST(Checks, TextRefusesControlOctets) {
               SNMP_ERR_NOERROR);
 }
 
+// The model's text is UTF-8: octets that are no UTF-8 are refused by the
+// check, not by the model after the SET went through.
+TEST(Checks, TextRefusesWhatIsNotUtf8) {
+    const Check ssid = Check::text(0, 32);
+    const struct {
+        std::string octets;
+        int status;
+    } cases[] = {
+        {"\xff", SNMP_ERR_WRONGVALUE},
+        {"office\xfe", SNMP_ERR_WRONGVALUE},
+        {"\xc3", SNMP_ERR_WRONGVALUE},                 // cut short
+        {"\xc3(", SNMP_ERR_WRONGVALUE},                // not a continuation
+        {"\xa9", SNMP_ERR_WRONGVALUE},                 // continuation alone
+        {"\xc0\xaf", SNMP_ERR_WRONGVALUE},             // overlong "/"
+        {"\xed\xa0\x80", SNMP_ERR_WRONGVALUE},         // surrogate
+        {"\xf4\x90\x80\x80", SNMP_ERR_WRONGVALUE},     // above U+10FFFF
+        {"\xe2\x82\xac", SNMP_ERR_NOERROR},            // euro sign
+        {"\xf0\x9f\x93\xb6 ap", SNMP_ERR_NOERROR},      // four octets
+        {"\xef\xbf\xbf", SNMP_ERR_NOERROR},            // U+FFFF, the last of three octets
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run_check(ssid, Value::octet_string(c.octets), std::nullopt), c.status) << c.octets;
+}
+
 TEST(Checks, ListsOfAnyLength) {
     // The InetAddressType values, and a list longer than any before.
     Check inet = Check::one_of({0, 1, 2, 3, 4, 16});
@@ -225,6 +249,46 @@ TEST(Snapshot, ReloadsWhenOlderThanItsAgeCountedFromTheLoad) {
     EXPECT_EQ(snap.rows()->at(0).value, 2);
     snap.drop();
     EXPECT_EQ(snap.rows()->at(0).value, 3);
+}
+
+// A walk keeps the snapshot it entered with: neither its age nor a drop
+// replaces it under the walk, nor does a GET meanwhile; the next walk loads.
+TEST(Snapshot, AWalkKeepsItsSnapshot) {
+    time_t now = 1000;
+    int loads = 0;
+    Snapshot<Counted> snap(15, [&] { return std::optional<std::vector<Counted>>(std::vector<Counted>{Counted{++loads}}); },
+                           [&] { return now; });
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 1);
+    for (int step = 0; step < 5; ++step) {
+        now += 10;  // past the age after the second step
+        EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 1) << step;
+        if (step == 2) snap.drop();
+        EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 1) << step;
+    }
+    // A walk entering the table loads what is due.
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 2);
+    snap.drop();
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 2);
+    // A walk that went quiet for longer than the age is over: its next pass loads.
+    now += 16;
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 3);
+    // Without a walk, a GET loads when due.
+    now += 16;
+    EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 4);
+}
+
+// The agent's own write ends the hold: a GET or the walk's next pass after
+// a SET shows the model as written.
+TEST(Snapshot, AWriteEndsTheWalksHold) {
+    time_t now = 1000;
+    int loads = 0;
+    Snapshot<Counted> snap(15, [&] { return std::optional<std::vector<Counted>>(std::vector<Counted>{Counted{++loads}}); },
+                           [&] { return now; });
+    EXPECT_EQ(snap.rows(PassKind::walk_start)->at(0).value, 1);
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 1);
+    snap.written();
+    EXPECT_EQ(snap.rows(PassKind::other)->at(0).value, 2);
+    EXPECT_EQ(snap.rows(PassKind::walk_on)->at(0).value, 2);
 }
 
 TEST(Snapshot, FailedLoadIsEmptyAndRetried) {

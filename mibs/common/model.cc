@@ -56,6 +56,29 @@ std::optional<std::string> Model::value(const std::string& class_name,
     return t;
 }
 
+bool Model::remove_value(const std::string&, const std::optional<std::string>&, const std::string&) { return false; }
+
+std::optional<Value> Model::undo_copy(const std::string& class_name, const std::optional<std::string>& instance,
+                                      const std::string& property) {
+    std::optional<std::vector<ModelRow>> rows = grid(class_name, {property}, std::nullopt, 1);
+    if (!rows) return std::nullopt;
+    for (const ModelRow& row : *rows) {
+        // A singleton's one row; else the named instance's.
+        if (instance && row.name() != instance) continue;
+        if (std::optional<std::string> t = row.text(property)) return Value::octet_string(*t);
+        Value absent = Value::octet_string({});
+        absent.present = false;
+        return absent;
+    }
+    return std::nullopt;
+}
+
+bool Model::write_back(const std::string& class_name, const std::optional<std::string>& instance,
+                       const std::string& property, const Value& saved) {
+    if (!saved.present) return remove_value(class_name, instance, property);
+    return set(class_name, instance, property, saved.octets);
+}
+
 std::optional<std::string> Model::text(const std::string& class_name, const std::optional<std::string>& instance,
                                        const std::string& property) {
     std::vector<ModelNode> nodes = get(class_name, instance, property);

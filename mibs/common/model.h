@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "mibs/common/value.h"
+
 namespace mibtable {
 
 struct ModelNode {
@@ -91,6 +93,22 @@ public:
     // instance has no value for it.
     std::optional<std::string> text(const std::string& class_name, const std::optional<std::string>& instance,
                                     const std::string& property);
+
+    // Takes a property's value away, so the instance has none; true when
+    // the model did. A model that cannot answers false.
+    virtual bool remove_value(const std::string& class_name, const std::optional<std::string>& instance,
+                              const std::string& property);
+
+    // The copy UNDO writes back: the property's text as an OCTET STRING
+    // ("" when empty), a Value that is not `present` when the instance has
+    // no value for it, nothing when the model could not be read (then no
+    // copy is kept). Read through a grid, which tells an absent value from
+    // a failed read.
+    std::optional<Value> undo_copy(const std::string& class_name, const std::optional<std::string>& instance,
+                                   const std::string& property);
+    // Writes an undo copy back: the text, or the value taken away again.
+    bool write_back(const std::string& class_name, const std::optional<std::string>& instance,
+                    const std::string& property, const Value& saved);
 };
 
 }  // namespace mibtable

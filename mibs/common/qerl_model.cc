@@ -1,6 +1,7 @@
 #include "mibs/common/qerl_model.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -127,7 +128,7 @@ std::optional<std::string> transaction_document(const std::vector<Statement>& st
     return doc + "</write-transaction></qerl>";
 }
 
-std::optional<std::vector<ModelRow>> QerlModel::grid(const std::string& class_name,
+std::optional<std::vector<ModelRow>> QerlModel::grid_call(const std::string& class_name,
                                                      const std::vector<std::string>& properties,
                                                      const std::optional<Where>& where, int flag) {
     PvPtr wanted;
@@ -151,7 +152,7 @@ std::optional<std::vector<ModelRow>> QerlModel::grid(const std::string& class_na
     return rows;
 }
 
-std::vector<ModelNode> QerlModel::get(const std::string& class_name, const std::optional<std::string>& instance,
+std::vector<ModelNode> QerlModel::get_call(const std::string& class_name, const std::optional<std::string>& instance,
                                       const std::string& property) {
     DEBUGMSGTL((token_.c_str(), "get %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
                 property.c_str()));
@@ -159,7 +160,7 @@ std::vector<ModelNode> QerlModel::get(const std::string& class_name, const std::
     return nodes_of(result.get());
 }
 
-bool QerlModel::set(const std::string& class_name, const std::optional<std::string>& instance,
+bool QerlModel::set_call(const std::string& class_name, const std::optional<std::string>& instance,
                     const std::string& property, const std::string& value) {
     PvPtr list(qerlquery_new_pv_solo(property.c_str(), value.c_str()));
     if (!list) return false;
@@ -172,7 +173,7 @@ bool QerlModel::set(const std::string& class_name, const std::optional<std::stri
 
 namespace mibtable {
 
-std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const std::optional<std::string>& instance,
+std::vector<ModelNode> QerlModel::get_where_call(const std::string& class_name, const std::optional<std::string>& instance,
                                             const std::string& property, const std::vector<Where>& where) {
     PvPtr conditions;
     if (!where_list(where, &conditions)) return {};
@@ -182,18 +183,42 @@ std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const
     return nodes_of(result.get());
 }
 
-bool QerlModel::write(const std::vector<Statement>& statements) {
+namespace {
+
+// Evaluates a document; true when the daemon took every statement.
+bool accepted(const std::string& doc) {
+    char* reply = nullptr;
+    int length = 0;
+    if (qerlquery_qerl_eval(doc.c_str(), &reply, &length) != 0) return false;
+    std::unique_ptr<char, TextFree> owned(reply);
+    // "<qerl_result><rc>0</rc>...": the daemon took every statement.
+    return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool QerlModel::remove_value_call(const std::string& class_name, const std::optional<std::string>& instance,
+                             const std::string& property) {
+    if (!model_name(class_name) || !model_name(property)) return false;
+    std::string doc = "<?xml version=\"1.0\"?><qerl><update><" + class_name;
+    if (instance) {
+        doc += " name=\"";
+        if (!append_text(&doc, *instance)) return false;
+        doc += '"';
+    }
+    doc += "><" + property + " remove=\"yes\"/></" + class_name + "></update></qerl>";
+    DEBUGMSGTL((token_.c_str(), "remove %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
+                property.c_str()));
+    return accepted(doc);
+}
+
+bool QerlModel::write_call(const std::vector<Statement>& statements) {
     if (statements.empty()) return true;
     if (statements.size() > 1) {
         auto doc = transaction_document(statements);
         if (!doc) return false;
         DEBUGMSGTL((token_.c_str(), "write-transaction of %zu statements\n", statements.size()));
-        char* reply = nullptr;
-        int length = 0;
-        if (qerlquery_qerl_eval(doc->c_str(), &reply, &length) != 0) return false;
-        std::unique_ptr<char, TextFree> owned(reply);
-        // "<qerl_result><rc>0</rc>...": the daemon took every statement.
-        return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+        return accepted(*doc);
     }
     const Statement& s = statements.front();
     PvPtr values, conditions;
@@ -210,6 +235,74 @@ bool QerlModel::write(const std::vector<Statement>& statements) {
                qerlquery_delete_pv(s.class_name.c_str(), c_str_or_null(s.instance), conditions.get()) == 0;
     }
     return false;
+}
+
+}  // namespace mibtable
+
+namespace mibtable {
+
+namespace {
+
+// The modules' time-out for one model request, unless the environment sets
+// one: the agent answers every subtree from one thread.
+constexpr const char* kShortTimeout = "2";
+// A request that failed after this long found the daemon not answering.
+constexpr std::chrono::milliseconds kSlowFailure{1000};
+
+}  // namespace
+
+QerlModel::QerlModel(std::string debug_token, std::chrono::seconds pause)
+    : token_(std::move(debug_token)), pause_(pause) {
+    setenv("QERLQUERY_TIMEOUT", kShortTimeout, 0);
+}
+
+template <class Result, class Call, class Failed>
+Result QerlModel::guarded(Result paused_answer, Call call, Failed failed) {
+    if (Clock::now() < paused_until_) return paused_answer;
+    const Clock::time_point started = Clock::now();
+    Result result = call();
+    if (failed(result) && Clock::now() - started >= kSlowFailure) {
+        paused_until_ = Clock::now() + pause_;
+        snmp_log(LOG_WARNING, "%s: the device-model daemon does not answer; no model requests for %lld s\n",
+                 token_.c_str(), static_cast<long long>(pause_.count()));
+    }
+    return result;
+}
+
+std::optional<std::vector<ModelRow>> QerlModel::grid(const std::string& class_name,
+                                                     const std::vector<std::string>& properties,
+                                                     const std::optional<Where>& where, int flag) {
+    return guarded<std::optional<std::vector<ModelRow>>>(
+        std::nullopt, [&] { return grid_call(class_name, properties, where, flag); }, [](const auto& r) { return !r; });
+}
+
+std::vector<ModelNode> QerlModel::get(const std::string& class_name, const std::optional<std::string>& instance,
+                                      const std::string& property) {
+    return guarded<std::vector<ModelNode>>(
+        {}, [&] { return get_call(class_name, instance, property); }, [](const auto& r) { return r.empty(); });
+}
+
+std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const std::optional<std::string>& instance,
+                                            const std::string& property, const std::vector<Where>& where) {
+    return guarded<std::vector<ModelNode>>(
+        {}, [&] { return get_where_call(class_name, instance, property, where); },
+        [](const auto& r) { return r.empty(); });
+}
+
+bool QerlModel::set(const std::string& class_name, const std::optional<std::string>& instance,
+                    const std::string& property, const std::string& value) {
+    return guarded<bool>(
+        false, [&] { return set_call(class_name, instance, property, value); }, [](bool r) { return !r; });
+}
+
+bool QerlModel::remove_value(const std::string& class_name, const std::optional<std::string>& instance,
+                             const std::string& property) {
+    return guarded<bool>(
+        false, [&] { return remove_value_call(class_name, instance, property); }, [](bool r) { return !r; });
+}
+
+bool QerlModel::write(const std::vector<Statement>& statements) {
+    return guarded<bool>(false, [&] { return write_call(statements); }, [](bool r) { return !r; });
 }
 
 }  // namespace mibtable

@@ -4,6 +4,7 @@
 // requests are counted.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +18,15 @@ namespace mibtable {
 // (a value never becomes markup).
 std::optional<std::string> transaction_document(const std::vector<Statement>& statements);
 
+// A daemon that does not answer costs one short time-out (2 s, unless
+// QERLQUERY_TIMEOUT says otherwise): a request that failed that slowly
+// pauses the model, and every request within the pause fails at once, so
+// a walk ends quickly, no column waits on its own, and the agent goes on
+// answering its other subtrees. The first request after the pause asks the
+// daemon again.
 class QerlModel : public Model {
 public:
-    explicit QerlModel(std::string debug_token) : token_(std::move(debug_token)) {}
+    explicit QerlModel(std::string debug_token, std::chrono::seconds pause = std::chrono::seconds(10));
 
     std::optional<std::vector<ModelRow>> grid(const std::string& class_name,
                                               const std::vector<std::string>& properties,
@@ -28,6 +35,8 @@ public:
                                const std::string& property) override;
     bool set(const std::string& class_name, const std::optional<std::string>& instance,
              const std::string& property, const std::string& value) override;
+    bool remove_value(const std::string& class_name, const std::optional<std::string>& instance,
+                      const std::string& property) override;
     std::vector<ModelNode> get_where(const std::string& class_name, const std::optional<std::string>& instance,
                                      const std::string& property, const std::vector<Where>& where) override;
     // One statement through the library's own call; several as one
@@ -35,7 +44,28 @@ public:
     bool write(const std::vector<Statement>& statements) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // One library call unless the model is paused (then `paused_answer`).
+    template <class Result, class Call, class Failed>
+    Result guarded(Result paused_answer, Call call, Failed failed);
+
+    std::optional<std::vector<ModelRow>> grid_call(const std::string& class_name,
+                                                   const std::vector<std::string>& properties,
+                                                   const std::optional<Where>& where, int flag);
+    std::vector<ModelNode> get_call(const std::string& class_name, const std::optional<std::string>& instance,
+                                    const std::string& property);
+    bool set_call(const std::string& class_name, const std::optional<std::string>& instance,
+                  const std::string& property, const std::string& value);
+    bool remove_value_call(const std::string& class_name, const std::optional<std::string>& instance,
+                           const std::string& property);
+    std::vector<ModelNode> get_where_call(const std::string& class_name, const std::optional<std::string>& instance,
+                                          const std::string& property, const std::vector<Where>& where);
+    bool write_call(const std::vector<Statement>& statements);
+
     std::string token_;
+    std::chrono::seconds pause_;
+    Clock::time_point paused_until_{};
 };
 
 }  // namespace mibtable

@@ -2,6 +2,10 @@
 // removals and write transactions that are all or nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include "mibs/common/qerl_model.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/wireless.h"
@@ -95,6 +99,58 @@ TEST_F(QerlModelTest, TextTellsEmptyFromAbsent) {
     EXPECT_EQ(model_.value("radio", "wlan0", "static-mac"), std::nullopt);
     EXPECT_EQ(text("bss", "wlan0bssvap1", "mac"), std::nullopt);
     EXPECT_EQ(text("radio", "wlan0", "mode"), "g");
+}
+
+}  // namespace
+}  // namespace mibtable
+
+namespace mibtable {
+namespace {
+
+// The undo copy tells an empty text from no value at all, and writes back
+// either; a removal reaches the model.
+TEST_F(QerlModelTest, UndoCopiesOfEmptyAndAbsentValues) {
+    ASSERT_TRUE(model_.set("bss", "wlan0bssvap0", "description", ""));
+    ASSERT_TRUE(model_.remove_value("bss", "wlan1bssvap0", "description"));
+    const std::optional<Value> empty = model_.undo_copy("bss", "wlan0bssvap0", "description");
+    const std::optional<Value> absent = model_.undo_copy("bss", "wlan1bssvap0", "description");
+    ASSERT_TRUE(empty && absent);
+    EXPECT_TRUE(empty->present);
+    EXPECT_EQ(empty->octets, "");
+    EXPECT_FALSE(absent->present);
+    EXPECT_EQ(model_.undo_copy("bss", "no-such-bss", "description"), std::nullopt);
+    ASSERT_TRUE(model_.set("bss", "wlan0bssvap0", "description", "x"));
+    ASSERT_TRUE(model_.set("bss", "wlan1bssvap0", "description", "y"));
+    ASSERT_TRUE(model_.write_back("bss", "wlan0bssvap0", "description", *empty));
+    ASSERT_TRUE(model_.write_back("bss", "wlan1bssvap0", "description", *absent));
+    EXPECT_EQ(text("bss", "wlan0bssvap0", "description"), "");
+    EXPECT_EQ(text("bss", "wlan1bssvap0", "description"), std::nullopt);
+    // Read-only properties are not taken away either.
+    EXPECT_FALSE(model_.remove_value("radio", "wlan0", "mac"));
+}
+
+// A daemon that stops answering costs one short time-out; within the pause
+// every request fails at once; after it the daemon is asked again.
+TEST_F(QerlModelTest, ADaemonThatDoesNotAnswerPausesTheModel) {
+    using Clock = std::chrono::steady_clock;
+    testsupport::ScopedEnv timeout{"QERLQUERY_TIMEOUT", "1.2"};
+    QerlModel model{"test:model", std::chrono::seconds(2)};
+    ASSERT_TRUE(model.grid("radio", {"channel"}, std::nullopt, 1));
+    ASSERT_EQ(::kill(daemon_->pid(), SIGSTOP), 0);
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(model.grid("radio", {"channel"}, std::nullopt, 1));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1100));
+    start = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(model.grid("radio", {"channel"}, std::nullopt, 1));
+        EXPECT_TRUE(model.get("radio", "wlan0", "channel").empty());
+        EXPECT_FALSE(model.set("radio", "wlan0", "beacon-interval", "150"));
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_EQ(::kill(daemon_->pid(), SIGCONT), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_TRUE(model.grid("radio", {"channel"}, std::nullopt, 1));
+    EXPECT_TRUE(model.set("radio", "wlan0", "beacon-interval", "150"));
 }
 
 }  // namespace

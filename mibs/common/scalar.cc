@@ -66,7 +66,9 @@ int Scalar::handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
         if (request->processed) continue;
         std::optional<Value> answer;
         Value value = reqinfo->mode == MODE_GET ? Value{} : from_varbind(*request->requestvb);
+        const bool committing_a_write = reqinfo->mode == MODE_SET_COMMIT && self->written_;
         int status = self->run(reqinfo->mode, transaction, value, &answer);
+        if (committing_a_write && self->spec_.saves) save_after_commit(reqinfo, *self->spec_.saves);
         if (answer) answer_varbind(request->requestvb, *answer);
         if (status != SNMP_ERR_NOERROR) netsnmp_set_request_error(reqinfo, request, status);
     }

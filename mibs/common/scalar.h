@@ -14,6 +14,7 @@
 #include <net-snmp/agent/net-snmp-agent-includes.h>
 
 #include "mibs/common/column.h"
+#include "mibs/common/model_save.h"
 
 namespace mibtable {
 
@@ -27,6 +28,9 @@ struct ScalarSpec {
     // COMMIT, once per SET that wrote the scalar; a non-zero status is the
     // varbind's error (the agent answers commitFailed).
     std::function<int()> commit;
+    // The model whose running configuration a committed SET saves
+    // (model_save.h); none: nothing is saved.
+    Model* saves = nullptr;
 };
 
 class Scalar {

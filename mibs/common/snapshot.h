@@ -4,6 +4,12 @@
 // failed load leaves the table empty; the next pass tries again, or, for a
 // snapshot whose failures wait, the first pass after the maximum age (a
 // class without instances then costs one request per age, not per walk).
+// A walk keeps the snapshot it entered the table with: while a walk goes on
+// (a GETNEXT from one of the table's instances, no longer than the age
+// after the walk's last pass), the snapshot is neither replaced nor
+// dropped, and GET passes use it too, so no walk hands out old values
+// beside new ones or misses rows. A GETNEXT from outside the table starts a
+// walk and loads when due.
 #pragma once
 
 #include <ctime>
@@ -17,6 +23,11 @@ namespace mibtable {
 // Seconds of a clock that only moves forward.
 time_t monotonic_seconds();
 
+// What an iterator pass serves: a GETNEXT from an instance of the table
+// (a walk going on), a GETNEXT from outside it (a walk entering), anything
+// else (GET, SET).
+enum class PassKind { other, walk_start, walk_on };
+
 template <class Row>
 class Snapshot {
 public:
@@ -29,9 +40,16 @@ public:
         : max_age_(max_age), load_(std::move(load)), clock_(std::move(clock)), failure_(failure) {}
 
     // The rows for a pass that starts now.
-    const std::vector<Row>* rows() {
+    const std::vector<Row>* rows(PassKind kind = PassKind::other) {
         time_t now = clock_();
-        if (!loaded_ || now - loaded_at_ > max_age_) {
+        const bool walking = loaded_ && walked_ && now - last_walk_pass_ <= max_age_;
+        if (kind != PassKind::other) {
+            walked_ = true;
+            last_walk_pass_ = now;
+        }
+        if (walking && kind != PassKind::walk_start) return &rows_;
+        if (!loaded_ || due_ || now - loaded_at_ > max_age_) {
+            due_ = false;
             std::optional<std::vector<Row>> fresh = load_();
             loads_++;
             if (fresh) {
@@ -47,10 +65,13 @@ public:
         return &rows_;
     }
 
-    // Forget the rows: the next pass loads.
-    void drop() {
-        rows_.clear();
-        loaded_ = false;
+    // The rows are due: the next pass that a walk does not hold loads.
+    void drop() { due_ = true; }
+    // A SET through this agent changed the model: the next pass loads,
+    // a walk going on included, so a read after the write shows it.
+    void written() {
+        due_ = true;
+        walked_ = false;
     }
 
     size_t size() const { return rows_.size(); }
@@ -63,7 +84,10 @@ private:
     Failure failure_;
     std::vector<Row> rows_;
     bool loaded_ = false;
+    bool due_ = false;
+    bool walked_ = false;
     time_t loaded_at_ = 0;
+    time_t last_walk_pass_ = 0;
     unsigned loads_ = 0;
 };
 

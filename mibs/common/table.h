@@ -25,6 +25,8 @@
 
 #include "mibs/common/checks.h"
 #include "mibs/common/column.h"
+#include "mibs/common/model_save.h"
+#include "mibs/common/snapshot.h"
 #include "mibs/common/value.h"
 
 namespace mibtable {
@@ -40,7 +42,8 @@ struct TableSpec {
     unsigned max_column = 1;
     std::vector<Column<Row>> columns;
     // The rows of one iterator pass, reloaded when due; nothing: no rows.
-    std::function<const std::vector<Row>*()> rows;
+    // The kind tells a walk going on from one entering the table.
+    std::function<const std::vector<Row>*(PassKind kind)> rows;
     // Called when a pass has handed out its last row.
     std::function<void()> pass_ended;
     // A row for an index without one (RESERVE1); nothing: noCreation.
@@ -48,6 +51,9 @@ struct TableSpec {
     // COMMIT, once per row a SET touched; a non-zero status is the
     // varbind's error (the agent answers commitFailed).
     std::function<int(Row&, bool new_row)> commit_row;
+    // The model whose running configuration a committed SET saves
+    // (model_save.h); none: nothing is saved.
+    Model* saves = nullptr;
 };
 
 template <class Row>
@@ -85,6 +91,8 @@ private:
         size_t current = 0;
     };
 
+    static int note_walk(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
+                         netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
     static int handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
                       netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
     static netsnmp_variable_list* first_row(void** loop, void** data, netsnmp_variable_list* index,
@@ -115,6 +123,7 @@ private:
     std::map<RowKey, CommitRecord> commits_;
     std::map<UndoKey, UndoRecord> undo_;
     long transaction_ = -1;
+    PassKind pass_kind_ = PassKind::other;  // what the request's passes serve
     netsnmp_agent_request_info* reqinfo_ = nullptr;
 };
 
@@ -143,7 +152,35 @@ bool Table<Row>::register_with_agent() {
     iinfo->free_data_context = &Table::free_context;
     iinfo->table_reginfo = tinfo;
     iinfo->myvoid = this;
-    return netsnmp_register_table_iterator(reg, iinfo) == MIB_REGISTERED_OK;
+    if (netsnmp_register_table_iterator(reg, iinfo) != MIB_REGISTERED_OK) return false;
+    // First in the chain: tells the iterator's passes whether the request
+    // walks on from inside the table.
+    netsnmp_mib_handler* walk = netsnmp_create_handler((spec_.name + "_walk").c_str(), &Table::note_walk);
+    if (!walk) return false;
+    walk->myvoid = this;
+    return netsnmp_inject_handler(reg, walk) == SNMPERR_SUCCESS;
+}
+
+template <class Row>
+int Table<Row>::note_walk(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
+                          netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
+    auto* self = static_cast<Table*>(handler->myvoid);
+    const std::vector<oid>& table = self->spec_.table_oid;
+    PassKind kind = PassKind::other;
+    if (reqinfo->mode == MODE_GETNEXT || reqinfo->mode == MODE_GETBULK) {
+        kind = PassKind::walk_on;
+        for (netsnmp_request_info* r = requests; r; r = r->next) {
+            // <table>.1.<column>.<index...>: an instance the walk was given.
+            const netsnmp_variable_list* vb = r->requestvb;
+            if (vb->name_length <= table.size() + 2 ||
+                snmp_oid_compare(vb->name, table.size(), table.data(), table.size()) != 0)
+                kind = PassKind::walk_start;
+        }
+    }
+    self->pass_kind_ = kind;
+    int status = netsnmp_call_next_handler(handler, reginfo, reqinfo, requests);
+    self->pass_kind_ = PassKind::other;
+    return status;
 }
 
 template <class Row>
@@ -151,7 +188,7 @@ netsnmp_variable_list* Table<Row>::first_row(void** loop, void** data, netsnmp_v
                                              netsnmp_iterator_info* info) {
     auto* self = static_cast<Table*>(info->myvoid);
     self->pass_ = Pass{};
-    self->pass_.rows = self->spec_.rows ? self->spec_.rows() : nullptr;
+    self->pass_.rows = self->spec_.rows ? self->spec_.rows(self->pass_kind_) : nullptr;
     *loop = &self->pass_;
     *data = nullptr;
     return self->advance(index);
@@ -262,6 +299,7 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
             rec.committed = true;
             int status = spec_.commit_row ? spec_.commit_row(rec.row, rec.new_row) : SNMP_ERR_NOERROR;
             if (status != SNMP_ERR_NOERROR) fail(request, status);
+            if (spec_.saves) save_after_commit(reqinfo_, *spec_.saves);
         }
         break;
     case MODE_SET_FREE:

@@ -21,7 +21,8 @@ struct Value {
     // OCTET STRING, IpAddress (4 octets, network order), OBJECT IDENTIFIER
     // is not used.
     std::string octets;
-    // False only for a SET varbind that came without a value.
+    // False for a SET varbind that came without a value, and for an undo
+    // copy of a property that had no value (UNDO takes the value away).
     bool present = true;
 
     static Value integer(int64_t v);

@@ -40,11 +40,13 @@ std::optional<std::string> find_in(const std::map<std::string, ModelRow>& rows, 
 
 bool qualifies(const std::string& name) { return name.size() <= 5 && device::interface_index(name).has_value(); }
 
-// What one load reads: the classes a table's columns name, each once.
-class ModelView {
-public:
-    ModelView(const TableDef& table, Model& model) : model_(model) {
-        std::set<std::string> iface{"type"}, bss, radio;
+// What a table's columns read of each class.
+struct TableReads {
+    std::set<std::string> iface{"type"}, bss, radio;
+    std::map<std::string, std::set<std::string>> singletons;
+    bool rates = false;
+
+    explicit TableReads(const TableDef& table) {
         for (const ColumnDef& col : table.columns) {
             for (const char* p : col.properties) {
                 switch (col.holder) {
@@ -52,32 +54,56 @@ public:
                 case Holder::bss: iface.insert("bss"); bss.insert(p); break;
                 case Holder::radio: iface.insert("bss"); bss.insert("radio"); radio.insert(p); break;
                 case Holder::radio_named: radio.insert(p); break;
-                case Holder::dot11: singletons_["dot11"].insert(p); break;
-                case Holder::system: singletons_["system"].insert(p); break;
-                case Holder::rate_group: rates_wanted_ = true; break;
+                case Holder::dot11: singletons["dot11"].insert(p); break;
+                case Holder::system: singletons["system"].insert(p); break;
+                case Holder::rate_group: rates = true; break;
                 default: break;
                 }
             }
         }
-        iface_props_ = sorted(iface);
-        bss_props_ = sorted(bss);
-        radio_props_ = sorted(radio);
     }
+};
+
+// Per class, the properties every table together reads of it.
+const std::map<std::string, std::vector<std::string>>& shared_properties() {
+    static const std::map<std::string, std::vector<std::string>> all = [] {
+        std::map<std::string, std::set<std::string>> props;
+        for (const TableDef& table : tables()) {
+            TableReads reads(table);
+            props["interface"].insert(reads.iface.begin(), reads.iface.end());
+            if (!reads.bss.empty()) props["bss"].insert(reads.bss.begin(), reads.bss.end());
+            if (!reads.radio.empty()) props["radio"].insert(reads.radio.begin(), reads.radio.end());
+            for (const auto& [cls, p] : reads.singletons) props[cls].insert(p.begin(), p.end());
+        }
+        props["supported-rate"].insert("rate");
+        std::map<std::string, std::vector<std::string>> out;
+        for (const auto& [cls, p] : props) out[cls] = sorted(p);
+        return out;
+    }();
+    return all;
+}
+
+// What one load reads: the classes a table's columns name, from the reads
+// all tables share.
+class ModelView {
+public:
+    ModelView(const TableDef& table, SharedReads& reads) : reads_(reads), reader_(table.name), wanted_(table) {}
 
     // The service-set interfaces, in model order; nothing when the model
     // gave no list.
-    std::optional<std::vector<ModelRow>> interfaces() {
-        return model_.grid("interface", iface_props_, mibtable::Where{"type", "service-set"}, 1);
-    }
+    std::optional<std::vector<ModelRow>> interfaces() { return reads_.grid("interface", reader_); }
 
     // Reads the other classes once the interface list is known.
     void load_related() {
-        if (!bss_props_.empty()) bss_ = by_name(model_.grid("bss", bss_props_, std::nullopt, 1));
-        if (!radio_props_.empty()) radio_ = by_name(model_.grid("radio", radio_props_, std::nullopt, 1));
-        for (const auto& [cls, props] : singletons_) {
-            for (const std::string& p : props) singleton_values_[cls + "\n" + p] = model_.value(cls, std::nullopt, p);
+        if (!wanted_.bss.empty()) bss_ = by_name(reads_.grid("bss", reader_));
+        if (!wanted_.radio.empty()) radio_ = by_name(reads_.grid("radio", reader_));
+        for (const auto& [cls, props] : wanted_.singletons) {
+            auto rows = reads_.grid(cls, reader_);
+            for (const std::string& p : props) {
+                singleton_values_[cls + "\n" + p] = rows && !rows->empty() ? rows->front().find(p) : std::nullopt;
+            }
         }
-        if (rates_wanted_) rate_groups_ = read_rate_groups(model_);
+        if (wanted_.rates) rate_groups_ = read_rate_groups(reads_, reader_);
     }
 
     std::vector<std::string> texts(const ColumnDef& col, const ModelRow& iface, const std::string& ifname,
@@ -121,9 +147,10 @@ public:
     }
 
     // The "rate" values of every supported-rate group, in the model's order.
-    static std::map<std::string, std::vector<std::string>> read_rate_groups(Model& model) {
+    static std::map<std::string, std::vector<std::string>> read_rate_groups(SharedReads& reads,
+                                                                            const std::string& reader) {
         std::map<std::string, std::vector<std::string>> groups;
-        auto rows = model.grid("supported-rate", {"rate"}, std::nullopt, 1);
+        auto rows = reads.grid("supported-rate", reader);
         if (!rows) return groups;
         for (const ModelRow& r : *rows) {
             auto name = r.name();
@@ -134,19 +161,44 @@ public:
     }
 
 private:
-    Model& model_;
-    std::vector<std::string> iface_props_, bss_props_, radio_props_;
-    std::map<std::string, std::set<std::string>> singletons_;
-    bool rates_wanted_ = false;
+    SharedReads& reads_;
+    std::string reader_;
+    TableReads wanted_;
     std::map<std::string, ModelRow> bss_, radio_;
     std::map<std::string, std::optional<std::string>> singleton_values_;
     std::map<std::string, std::vector<std::string>> rate_groups_;
 };
 
+time_t never() { return 0; }
+
 }  // namespace
 
+SharedReads::SharedReads(Model& model, Clock clock) : model_(model), clock_(std::move(clock)) {}
+
+std::optional<std::vector<ModelRow>> SharedReads::grid(const std::string& class_name, const std::string& reader) {
+    const time_t now = clock_();
+    auto kept = kept_.find(class_name);
+    if (kept != kept_.end() && now >= kept->second.at && now - kept->second.at <= 1 &&
+        kept->second.readers.insert(reader).second)
+        return kept->second.rows;
+    const auto& all = shared_properties();
+    auto props = all.find(class_name);
+    std::optional<mibtable::Where> where;
+    if (class_name == "interface") where = mibtable::Where{"type", "service-set"};
+    auto rows = model_.grid(class_name, props == all.end() ? std::vector<std::string>{} : props->second, where, 1);
+    kept_[class_name] = Kept{rows, now, {reader}};
+    return rows;
+}
+
+void SharedReads::forget() { kept_.clear(); }
+
 std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, Model& model) {
-    ModelView view(table, model);
+    SharedReads reads(model, never);
+    return load_interface_rows(table, reads);
+}
+
+std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, SharedReads& reads) {
+    ModelView view(table, reads);
     auto grid = view.interfaces();
     if (!grid) return std::nullopt;
     std::vector<std::pair<std::string, const ModelRow*>> names;
@@ -182,7 +234,12 @@ std::optional<std::vector<Row>> load_interface_rows(const TableDef& table, Model
 }
 
 std::optional<std::vector<Row>> load_rate_rows(Model& model) {
-    auto grid = model.grid("supported-rate", {"rate"}, std::nullopt, 1);
+    SharedReads reads(model, never);
+    return load_rate_rows(reads, "rates");
+}
+
+std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads, const std::string& reader) {
+    auto grid = reads.grid("supported-rate", reader);
     if (!grid) return std::nullopt;
     // Groups are runs of one name in the model's order.
     struct Group {

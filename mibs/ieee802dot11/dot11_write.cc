@@ -91,14 +91,12 @@ int write_column(const ColumnDef& col, Row& row, const Value& value, Model& mode
 std::optional<Value> save_column(const ColumnDef& col, const Row& row, Model& model) {
     auto target = target_of(col, row, model);
     if (!target) return std::nullopt;
-    auto text = model.value(target->class_name, target->instance, target->property);
-    if (!text) return std::nullopt;
-    return Value::octet_string(*text);
+    return model.undo_copy(target->class_name, target->instance, target->property);
 }
 
 int restore_column(const ColumnDef& col, const Row& row, const Value& saved, Model& model) {
     auto target = target_of(col, row, model);
-    if (!target || !model.set(target->class_name, target->instance, target->property, saved.octets))
+    if (!target || !model.write_back(target->class_name, target->instance, target->property, saved))
         return SNMP_ERR_UNDOFAILED;
     return SNMP_ERR_NOERROR;
 }

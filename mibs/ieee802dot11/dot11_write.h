@@ -15,10 +15,11 @@ namespace dot11 {
 int write_column(const ColumnDef& col, Row& row, const Value& value, mibtable::Model& model);
 
 // RESERVE2: the model's current text of the column's property, kept for
-// UNDO; nothing when the property has no value.
+// UNDO ("" when empty, an absent value when it has none); nothing when the
+// model could not be read.
 std::optional<Value> save_column(const ColumnDef& col, const Row& row, mibtable::Model& model);
 
-// UNDO: writes the saved text back as it was.
+// UNDO: writes the saved text back as it was, or takes the value away again.
 int restore_column(const ColumnDef& col, const Row& row, const Value& saved, mibtable::Model& model);
 
 }  // namespace dot11

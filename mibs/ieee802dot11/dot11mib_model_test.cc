@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "qerlquery.h"
 #include "testsupport/pavo_daemon.h"
@@ -248,7 +252,7 @@ TEST_F(Dot11Model, SetsOfTheWritableColumnsWriteTheModel) {
         const char* radio;  // whose hostapd file shows the value, and the line
         const char* line;
     } cases[] = {
-        {{oid("1.1.1.9", "wlan1"), "s", ""}, "interface", "wlan1", "ssid", "", "wlan1", "ssid="},
+        {{oid("1.1.1.9", "wlan1"), "s", "ab cd"}, "interface", "wlan1", "ssid", "ab cd", "wlan1", "ssid=ab cd"},
         {{oid("1.1.1.12", "wlan1"), "i", "300"}, "radio", "wlan1", "beacon-interval", "300", "wlan1", "beacon_int=300"},
         {{oid("1.1.1.13", "wlan1"), "i", "4"}, "bss", "wlan1bssvap0", "dtim-period", "4", "wlan1", "dtim_period=4"},
         {{oid("1.2.1.3", "wlan1", 2), "i", "2"}, "bss", "wlan1bssvap0", "shared-key-authentication", "off", "wlan1",
@@ -295,6 +299,9 @@ TEST_F(Dot11Model, WritesTheModelRefusesOrCannotTakeAnswerAnError) {
         {{oid("1.1.1.12", "wlan0"), "i", "5000"}, "commitFailed"},
         {{oid("2.1.1.5", "wlan0"), "i", "1001"}, "commitFailed"},
         {{oid("1.3.1.2", "wlan1", 1), "x", "41 0A 42 43 44"}, "commitFailed"},  // an ASCII key with a line break
+        {{oid("1.1.1.9", "wlan1"), "s", ""}, "commitFailed"},                     // an SSID has 1 to 32 octets
+        // Octets that are no UTF-8 text: the column's own check refuses them.
+        {{oid("1.1.1.9", "wlan1"), "x", "6F FF"}, "wrongValue"},
         // Columns with nothing in the model to write to.
         {{oid("1.1.1.2", "wlan0"), "i", "50"}, "notWritable"},
         {{oid("1.1.1.11", "wlan0"), "x", "02 04"}, "notWritable"},
@@ -381,6 +388,115 @@ TEST_F(Dot11Model, ASetTheModelRefusesIsUndoneAcrossTables) {
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(model("interface", "wlan0", "wep-key-1"), "0102030405");
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_key0=0102030405"));
+}
+
+// A SET that commits is saved once, however many tables it names; a
+// refused one is not; a restart of the daemon keeps what was set.
+TEST_F(Dot11Model, ACommittedSetIsSavedOnceAndOutlivesARestart) {
+    auto saves = [this] {
+        const std::string log = system_.daemon().log();
+        int n = 0;
+        for (size_t at = log.find("running configuration saved"); at != std::string::npos;
+             at = log.find("running configuration saved", at + 1))
+            ++n;
+        return n;
+    };
+    const int before = saves();
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "kept", oid("2.1.1.2", "wlan0"), "i", "1500"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(testsupport::wait_until([&] { return saves() == before + 1; })) << system_.daemon().log();
+    r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "lost", oid("1.1.1.12", "wlan0"), "i", "9999"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(saves(), before + 1);
+    const std::string saved = testsupport::read_file(root_ + "/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<ssid>kept</ssid>"), std::string::npos);
+    EXPECT_EQ(saved.find("<ssid>lost</ssid>"), std::string::npos);
+
+    ASSERT_EQ(system_.daemon().stop(), 0);
+    system_.daemon().start();
+    EXPECT_EQ(model("interface", "wlan0", "ssid"), "kept");
+    EXPECT_EQ(model("radio", "wlan0", "rts-threshold"), "1500");
+}
+
+// A stopped daemon costs the agent one short time-out, not one per column:
+// its own objects answer at once, and a walk of the subtree ends quickly.
+TEST_F(Dot11Model, AStoppedDaemonDoesNotFreezeTheAgent) {
+    using Clock = std::chrono::steady_clock;
+    const pid_t daemon = system_.daemon().pid();
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    auto timed = [](const std::function<void()>& f) {
+        Clock::time_point start = Clock::now();
+        f();
+        return Clock::now() - start;
+    };
+    const std::string sys_name = ".1.3.6.1.2.1.1.5.0";
+    testsupport::SnmpResult r;
+    EXPECT_LT(timed([&] { r = snmpd_->get({sys_name}); }), std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(timed([&] { r = snmpd_->walk(".1.2.840.10036"); }), std::chrono::seconds(6));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(timed([&] { r = snmpd_->get({sys_name}); }), std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// A walk of a rate table sees the rows it entered the table with, whatever
+// the model and other requests do meanwhile; the next walk sees the model.
+TEST_F(Dot11Model, AWalkOfARateTableSeesOneSnapshot) {
+    const std::string table = ".1.2.840.10036.4.9";
+    std::map<std::string, Varbind> before = walk(table);
+    ASSERT_GE(before.size(), 16u);
+    auto step = [this](const std::string& from) {
+        std::vector<Varbind> vbs = parse_varbinds(snmpd_->getnext({from}).output);
+        return vbs.empty() ? Varbind{} : vbs.front();
+    };
+    std::map<std::string, Varbind> walked;
+    Varbind at = step(table);
+    for (int i = 0; i < 3; ++i) {
+        walked[at.oid] = at;
+        at = step(at.oid);
+    }
+    // The model's rates change, and another manager's GETs and GETNEXTs
+    // come in, more than a whole walk makes.
+    ASSERT_EQ(testsupport::qerl("<delete><supported-rate name=\"wlan0\"/></delete>").find("<rc>0</rc>"), 13u);
+    ASSERT_EQ(testsupport::qerl("<insert><supported-rate name=\"wlan0\"><rate>1</rate><rate>2</rate></supported-rate></insert>")
+                  .find("<rc>0</rc>"),
+              13u);
+    for (int i = 0; i < 20; ++i) {
+        snmpd_->get({walked.begin()->first});
+        snmpd_->getnext({walked.begin()->first});
+    }
+    while (at.oid.rfind(table + ".", 0) == 0) {
+        walked[at.oid] = at;
+        at = step(at.oid);
+    }
+    ASSERT_EQ(walked.size(), before.size());
+    for (const auto& [oid, vb] : before) EXPECT_EQ(walked[oid].value, vb.value) << oid;
+    // A new walk shows the model's two rates of wlan0.
+    std::map<std::string, Varbind> after = walk(table);
+    EXPECT_EQ(after.size(), before.size() - 6) << after.size();
+}
+
+// UNDO puts back what was stored before, also an empty value and no value.
+TEST_F(Dot11Model, ARefusedSetLeavesAnAbsentKeyAbsentAndAnEmptyOneEmpty) {
+    ASSERT_EQ(testsupport::qerl("<update><interface name=\"wlan1\"><wep-key-1 remove=\"yes\"/><wep-key-2></wep-key-2>"
+                                "</interface></update>").find("<rc>0</rc>"),
+              13u);
+    const std::string keys = "<select><interface name=\"wlan1\"><wep-key-1/><wep-key-2/></interface></select>";
+    const std::string before = testsupport::qerl(keys);
+    ASSERT_NE(before.find("<interface name=\"wlan1\"><wep-key-2></wep-key-2></interface>"), std::string::npos) << before;
+    // Both keys are written, then the model refuses the beacon interval.
+    auto r = snmpd_->set({oid("1.3.1.2", "wlan1", 1), "x", "0A0B0C0D0E", oid("1.3.1.2", "wlan1", 2), "x", "0102030405",
+                          oid("1.1.1.12", "wlan1"), "i", "9999"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(testsupport::qerl(keys), before);
+    const std::string conf = file("/tmp/hostapd.conf.wlan1");
+    EXPECT_EQ(conf.find("wep_key0="), std::string::npos) << conf;
+    EXPECT_EQ(conf.find("wep_key1="), std::string::npos) << conf;
 }
 
 TEST_F(Dot11Model, OneSetAcrossSeveralTables) {

@@ -2,6 +2,8 @@
 // own; the agent side is tested inside snmpd (dot11mib_snmpd_test.cc).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 #include <set>
 
@@ -240,6 +242,67 @@ TEST_F(Dot11Test, AWholeLoadAsksEachClassOnce) {
     rows("dot11StationConfigTable");
     // interface, bss, radio, supported-rate grids and the two singletons.
     EXPECT_EQ(model.requests, 6);
+}
+
+// The loads of all tables share their reads: every table loaded at one
+// moment costs each class one request and gives the rows a load of its
+// own gives; a second later, or after a write, the model is asked anew.
+TEST_F(Dot11Test, LoadsOfAllTablesReadEachClassOnce) {
+    model.put("dot11", "", "country", "us");
+    model.put("supported-rate", "wlan0", "rate", "54");
+    time_t now = 100;
+    SharedReads reads(model, [&now] { return now; });
+    auto load_all = [&reads] {
+        std::vector<std::optional<std::vector<Row>>> out;
+        for (const TableDef& def : tables()) {
+            out.push_back(def.rows == Rows::rates ? load_rate_rows(reads, def.name) : load_interface_rows(def, reads));
+        }
+        return out;
+    };
+    model.requests = 0;
+    auto shared = load_all();
+    EXPECT_LE(model.requests, 6);
+    for (size_t t = 0; t < tables().size(); ++t) {
+        const TableDef& def = tables()[t];
+        auto alone = def.rows == Rows::rates ? load_rate_rows(model) : load_interface_rows(def, model);
+        ASSERT_EQ(shared[t].has_value(), alone.has_value()) << def.name;
+        if (!alone) continue;
+        ASSERT_EQ(shared[t]->size(), alone->size()) << def.name;
+        for (size_t r = 0; r < alone->size(); ++r) {
+            EXPECT_EQ((*shared[t])[r].index, (*alone)[r].index) << def.name;
+            EXPECT_EQ((*shared[t])[r].values, (*alone)[r].values) << def.name << " row " << r;
+        }
+    }
+    // Each table loading again reads the model anew (the walk after this
+    // one sees the model), and so does every table after a write, or once
+    // the clock moved on by two seconds.
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+    } steps[] = {
+        {"a second load of every table", [] {}},
+        {"after a write", [&reads] { reads.forget(); }},
+        {"two seconds later", [&now] { now += 2; }},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        model.requests = 0;
+        load_all();
+        EXPECT_GT(model.requests, 0) << step.what;
+        EXPECT_LE(model.requests, 6) << step.what;
+    }
+    // Tables that have not loaded yet share what the others read a second
+    // ago; two seconds ago is too old.
+    SharedReads fresh(model, [&now] { return now; });
+    model.requests = 0;
+    load_interface_rows(*find_table("dot11StationConfigTable"), fresh);
+    int first = model.requests;
+    now += 1;
+    load_interface_rows(*find_table("dot11PrivacyTable"), fresh);
+    EXPECT_EQ(model.requests, first);
+    now += 1;
+    load_interface_rows(*find_table("dot11OperationTable"), fresh);
+    EXPECT_GT(model.requests, first);
 }
 
 // Model texts and the values the columns answer for them.

@@ -125,13 +125,11 @@ int write_column(const TableDef& table, const ColumnDef& col, const Row& row, co
 
 std::optional<Value> save_column(const TableDef& table, const ColumnDef& col, const Row& row, Model& model) {
     if (col.form == Form::radius_ip_type) return std::nullopt;
-    std::optional<std::string> text = model.text(table.class_name, row.instance, col.property);
-    if (!text) return std::nullopt;
-    return Value::octet_string(*text);
+    return model.undo_copy(table.class_name, row.instance, col.property);
 }
 
 int restore_column(const TableDef& table, const ColumnDef& col, const Row& row, const Value& saved, Model& model) {
-    if (!model.set(table.class_name, row.instance, col.property, saved.octets)) return SNMP_ERR_UNDOFAILED;
+    if (!model.write_back(table.class_name, row.instance, col.property, saved)) return SNMP_ERR_UNDOFAILED;
     return SNMP_ERR_NOERROR;
 }
 

@@ -48,8 +48,9 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clo
         spec.min_column = def->min_column;
         spec.max_column = def->max_column;
         for (const ColumnDef& c : def->columns) spec.columns.push_back(bind_column(*def, c, model));
+        spec.saves = &model;
         auto rows = std::make_shared<Rows>(*def, model, clock);
-        spec.rows = [rows] { return rows->snapshot.rows(); };
+        spec.rows = [rows](mibtable::PassKind kind) { return rows->snapshot.rows(kind); };
         out.push_back(std::make_unique<Table>(std::move(spec)));
     }
     return out;

@@ -84,12 +84,14 @@ std::optional<Value> column_value(const ColumnDef& col, const Row& row);
 int write_column(const TableDef& table, const ColumnDef& col, const Row& row, const Value& value,
                  mibtable::Model& model);
 
-// RESERVE2: the model's text of the property now, kept for UNDO; nothing
-// when the instance has no value for it (or the column writes nothing).
+// RESERVE2: the model's text of the property now, kept for UNDO ("" when
+// empty, an absent value when it has none); nothing when the column writes
+// nothing or the model could not be read.
 std::optional<Value> save_column(const TableDef& table, const ColumnDef& col, const Row& row,
                                  mibtable::Model& model);
 
-// UNDO: writes the saved text back as it was; 0 or undoFailed.
+// UNDO: writes the saved text back as it was, or takes the value away
+// again; 0 or undoFailed.
 int restore_column(const TableDef& table, const ColumnDef& col, const Row& row, const Value& saved,
                    mibtable::Model& model);
 

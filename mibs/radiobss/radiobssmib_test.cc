@@ -141,22 +141,22 @@ TEST_F(RadioBss, OneLoadPerTableAndAgeWhateverTheWalks) {
     EXPECT_EQ(tables[0]->spec().name, "kxRadioTable");
     EXPECT_EQ(tables[1]->spec().name, "kxBssTable");
     model.requests = 0;
-    EXPECT_EQ(tables[0]->spec().rows()->size(), 2u);
+    EXPECT_EQ(tables[0]->spec().rows(mibtable::PassKind::other)->size(), 2u);
     EXPECT_EQ(model.requests, 1);  // the radio grid only
     now += 30;
-    tables[0]->spec().rows();
+    tables[0]->spec().rows(mibtable::PassKind::other);
     EXPECT_EQ(model.requests, 1);
     now += 1;
-    tables[0]->spec().rows();
+    tables[0]->spec().rows(mibtable::PassKind::other);
     EXPECT_EQ(model.requests, 2);
     // A class without instances is an empty table, asked again only after the age.
     model.classes.erase("bss");
-    EXPECT_TRUE(tables[1]->spec().rows()->empty());
-    tables[1]->spec().rows();
+    EXPECT_TRUE(tables[1]->spec().rows(mibtable::PassKind::other)->empty());
+    tables[1]->spec().rows(mibtable::PassKind::other);
     EXPECT_EQ(model.requests, 3);
     model.put("bss", "wlan0bssvap0", "radio", "wlan0");
     now += 31;
-    EXPECT_EQ(tables[1]->spec().rows()->size(), 1u);
+    EXPECT_EQ(tables[1]->spec().rows(mibtable::PassKind::other)->size(), 1u);
 }
 
 TEST_F(RadioBss, ColumnValuesFromTheModelsTexts) {
@@ -378,9 +378,16 @@ TEST_F(RadioBss, TheUndoCopyIsTheModelsTextAtCheckTime) {
     model.put("bss", "wlan0bssvap0", "description", "");
     ASSERT_EQ(mibtable::column_prepare(descr, row(bss_table(), "wlan0bssvap0"), octets("x"), &saved), 0);
     EXPECT_EQ(saved, octets(""));
-    // A property the instance does not have leaves no copy.
-    ASSERT_EQ(mibtable::column_prepare(bind(radio_table(), 17), r, integer(5), &saved), 0);
-    EXPECT_EQ(saved, std::nullopt);
+    // A property the instance does not have is copied as absent, and UNDO
+    // takes the written value away again.
+    auto absent_col = bind(radio_table(), 17);
+    ASSERT_EQ(mibtable::column_prepare(absent_col, r, integer(5), &saved), 0);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->present);
+    ASSERT_EQ(mibtable::column_write(absent_col, r, integer(5)), 0);
+    EXPECT_EQ(mibtable::column_restore(absent_col, r, *saved), 0);
+    EXPECT_EQ(model.writes.back(), "remove radio wlan0 tx-power");
+    EXPECT_EQ(model.stored("radio", "wlan0", "tx-power"), std::nullopt);
     // A refused write-back is undoFailed.
     model.refused.insert("radio.beacon-interval");
     EXPECT_EQ(mibtable::column_restore(col, r, octets("250")), SNMP_ERR_UNDOFAILED);

@@ -38,13 +38,16 @@ int vlan_id_or_empty(const char* v) {
 
 int host(const char* v) { return v && *v && pavo_input_is_ip_or_domain_name(v, len(v)); }
 
-// A time zone name ("UTC", "Europe/Berlin", "EST5EDT", "GMT+1"): at most 64
-// of letters, digits, "/", "_", "-", "+", ":" and ".", never "..", not
-// starting with "/" (it names a file of the zone database).
+// A time zone name: a zone of the database ("UTC", "Europe/Berlin",
+// "EST5EDT", "GMT+1") or one the pages and the private MIB offer by its
+// place ("Mexico (Baja California Norte)", "Australia (New South Wales;
+// Capitol Territory; Victoria)"). At most 64 of letters, digits, blanks and
+// "/_-+:.,;&'()", never "..", not starting with "/" or a blank: it may
+// name a file of the zone database, never a path of its own.
 int time_zone(const char* v) {
-    if (!v || !*v || len(v) > 64 || *v == '/' || std::strstr(v, "..")) return 0;
+    if (!v || !*v || len(v) > 64 || *v == '/' || *v == ' ' || std::strstr(v, "..")) return 0;
     for (const char* p = v; *p; ++p) {
-        if (!std::isalnum(static_cast<unsigned char>(*p)) && !std::strchr("/_-+:.", *p)) return 0;
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && !std::strchr(" /_-+:.,;&'()", *p)) return 0;
     }
     return 1;
 }
@@ -158,10 +161,12 @@ const std::vector<ClassRow>& class_table() {
             {"mac", RO | VOL},
             {"rx-bytes", RO | VOL}, {"tx-bytes", RO | VOL}, {"rx-packets", RO | VOL},
             {"tx-packets", RO | VOL}, {"rx-errors", RO | VOL}, {"tx-errors", RO | VOL},
+            {"rx-multicast", RO | VOL},
         }, {}, interface_default_name},
         {"bridge-port", PAVO_CLASS_GROUPED, true, {{"interface"}}, {}, bridge_port_default_name},
         {"vap", PAVO_CLASS_GROUPED, true, {
             {"radio"}, {"status", 0, up_down}, {"vlan-id", 0, vlan_id_or_empty}, {"description"}, {"ssid"},
+            {"profile"},
         }},
         {"static-ip-route", PAVO_CLASS_LIST, true, {
             {"destination", 0, ip_or_empty}, {"mask", 0, ip_or_empty}, {"gateway", 0, ip_or_empty},

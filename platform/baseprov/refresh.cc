@@ -23,12 +23,14 @@ const char* interface_mac(pavo_instance_t* instance, const char*, pavo_refresh_i
     return name ? give(device::interface_mac(name)) : nullptr;
 }
 
-// "rx-bytes" is the kernel's "rx_bytes".
+// "rx-bytes" is the kernel's "rx_bytes"; the kernel counts received
+// multicast frames as "multicast".
 const char* interface_counter(pavo_instance_t* instance, const char* property, pavo_refresh_info_t*) {
     const char* name = pavo_instance_get_name(instance);
     if (!name) return nullptr;
     std::string counter = property;
     for (char& c : counter) c = c == '-' ? '_' : c;
+    if (counter == "rx_multicast") counter = "multicast";
     return give(device::interface_counter(name, counter));
 }
 
@@ -74,7 +76,7 @@ int add_refresher(pavo_refresher_t* refresher, const char* provider_name) {
 int setup_refresh() {
     pavo_refresher_t* interfaces = pavo_refresher_new("interface");
     int rc = pavo_refresher_set_property_fn(interfaces, "mac", interface_mac);
-    for (const char* counter : {"rx-bytes", "tx-bytes", "rx-packets", "tx-packets", "rx-errors", "tx-errors"})
+    for (const char* counter : {"rx-bytes", "tx-bytes", "rx-packets", "tx-packets", "rx-errors", "tx-errors", "rx-multicast"})
         rc |= pavo_refresher_set_property_fn(interfaces, counter, interface_counter);
     rc |= add_refresher(interfaces, "interface-status");
 

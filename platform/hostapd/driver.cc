@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/hostapd/driver.h"
 
 #include <cstdio>
@@ -91,7 +92,21 @@ int Driver::frequency_of(int channel) {
     return 5000 + 5 * channel;
 }
 
+// As the kernel, the driver never gives an index twice: a restarted
+// stand-in keeps the indexes of the interfaces that are still there and
+// numbers new ones after the highest.
 unsigned Driver::index_of(const std::string& interface) {
+    if (!seeded_) {
+        seeded_ = true;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(device::path("/sys/class/net"), ec)) {
+            std::ifstream in(entry.path() / "ifindex");
+            unsigned index = 0;
+            if (!(in >> index)) continue;
+            indexes_.emplace(entry.path().filename().string(), index);
+            next_index_ = std::max(next_index_, index + 1);
+        }
+    }
     auto [it, added] = indexes_.emplace(interface, next_index_);
     if (added) ++next_index_;
     return it->second;

@@ -42,6 +42,7 @@ private:
 
     std::map<std::string, unsigned> indexes_;
     unsigned next_index_ = 100;
+    bool seeded_ = false;
     std::map<std::string, std::set<std::string>> interfaces_;  // by radio
 };
 

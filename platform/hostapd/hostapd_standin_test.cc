@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "platform/hostapd/hostapd_conf.h"
 #include "platform/hostapd/scenario.h"
@@ -208,6 +209,32 @@ TEST_F(StandIn, ReloadRereadsOnlyThatRadio) {
     EXPECT_EQ(hostapd_command("wlan0", "RELOAD"), "FAIL");
     EXPECT_EQ(hostapd_command("wlan0bssvap3", "PING"), "PONG");
     EXPECT_TRUE(hostapd_.running());
+}
+
+TEST_F(StandIn, ARestartGivesNoInterfaceIndexTwice) {
+    testsupport::ScopedEnv env("DEVICE_ROOT", root_);
+    start();
+    auto index = [&](const char* name) { return testsupport::read_file(root_ + "/sys/class/net/" + name + "/ifindex"); };
+    const std::string wlan1 = index("wlan1");
+    ASSERT_FALSE(wlan1.empty());
+    EXPECT_EQ(hostapd_.stop(15), 0);
+    // Started again with wlan0's file gone: wlan1 keeps its index and wlan0
+    // does not take it.
+    std::filesystem::remove(root_ + "/tmp/hostapd.conf.wlan0");
+    std::filesystem::remove_all(root_ + "/sys/class/net/wlan0");
+    testsupport::ProcessOptions options;
+    options.env = {"DEVICE_ROOT=" + root_};
+    options.output_file = dir_.path() + "/hostapd2.out";
+    hostapd_ = testsupport::Process({root_ + "/usr/sbin/hostapd", "-d", "/tmp/hostapd.conf.wlan1"}, options);
+    ASSERT_TRUE(testsupport::wait_until([] { return hostapd_command("wlan1", "PING", 200) == "PONG"; }));
+    EXPECT_EQ(index("wlan1"), wlan1);
+    std::set<std::string> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ + "/sys/class/net")) {
+        std::string i = testsupport::read_file(entry.path().string() + "/ifindex");
+        if (!i.empty()) {
+            EXPECT_TRUE(seen.insert(i).second) << entry.path() << " " << i;
+        }
+    }
 }
 
 TEST_F(StandIn, ScenarioRepliesAndStartFailures) {

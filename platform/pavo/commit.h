@@ -74,6 +74,7 @@ struct pavo_commit_info {
     const pavo_instances* before = nullptr;
     pavo_changes changes;
     pavo_actions actions;
+    std::vector<std::string> failures;   // pavo_commit_info_add_failure
 };
 
 namespace pavo {

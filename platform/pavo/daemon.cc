@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "platform/pavo/store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -29,8 +30,8 @@ void log(int level, const char* format, ...) {
     std::fflush(d.debug_stream);
 }
 
-void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
-            const pavo_actions::Action* action) {
+std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+                                const pavo_actions::Action* action) {
     Daemon& d = daemon();
     if (!d.running) d.running = std::make_unique<Config>();  // start-up: from nothing
     pavo_commit_info info;
@@ -41,6 +42,17 @@ void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
     if (action) info.actions.list.push_back(*action);
     log(2, "commit: %zu created, %zu changed, %zu deleted, %zu writes\n", info.changes.created.size(),
         info.changes.updated.size(), info.changes.deleted.size(), info.changes.writes.size());
+    // A commit that changes nothing (every value as it was, no write a
+    // property change function waits for, no action) has nothing for a
+    // provider to do, and what the refreshes read still stands; unless the
+    // last commit failed in part: then the providers mend what it left.
+    auto watched = [&](const Write& w) {
+        const Instance* i = after->by_id(w.id);
+        return i && d.watched_writes.count(i->cls->name + '\n' + w.property);
+    };
+    if (info.changes.created.empty() && info.changes.updated.empty() && info.changes.deleted.empty() && !action &&
+        !d.failures_pending && std::none_of(info.changes.writes.begin(), info.changes.writes.end(), watched))
+        return {};
     d.committing = after.get();
     for (pavo_provider* p : d.providers) {
         if (p->commit) p->commit(&info, p->commit_data);
@@ -49,6 +61,9 @@ void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
     after->collect();
     d.running = std::move(after);
     d.refresh_cache.clear();
+    for (const std::string& failure : info.failures) log(0, "commit: %s\n", failure.c_str());
+    d.failures_pending = !info.failures.empty();
+    return std::move(info.failures);
 }
 
 void run_pending_actions() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct Settings {
     std::string reboot_record = "/var/run/reboot-requested";
     std::chrono::milliseconds refresh_ttl{1000};
     int socket_mode = 0660;
+    // A connection without traffic for this long is closed; at the limit of
+    // connections a new one closes the longest-idle one.
+    std::chrono::milliseconds idle_timeout{30000};
+    size_t max_clients = 256;
 };
 
 struct Daemon {
@@ -39,6 +44,10 @@ struct Daemon {
     Registry registry;
     std::vector<pavo_provider*> providers;
     std::vector<pavo_config_check_fn> config_checks;   // pavo_config_add_check_fn
+    // "<class>\n<property>" of every property change function: a write of
+    // one of these matters to a commit even when the value stays.
+    std::set<std::string> watched_writes;
+    bool failures_pending = false;    // the last commit reported failures
     // Instances made by pavo_instance_new and not yet added to a set.
     std::vector<std::unique_ptr<pavo_instance>> loose_instances;
     pavo_plugin* loading = nullptr;   // the plug-in whose init runs
@@ -47,6 +56,7 @@ struct Daemon {
     std::unique_ptr<Config> running;
     std::unique_ptr<Config> factory;  // as loaded, for pavo_config_get_factory_default
     Config* committing = nullptr;     // the after-configuration of the commit in progress
+    Config* pending = nullptr;        // the write being built, while a validator runs
 
     RefreshCache refresh_cache;
     std::uint64_t refresh_generation = 0;
@@ -66,9 +76,10 @@ void log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)
 
 // Commits `after` against the running configuration (an empty one at
 // start-up), with the writes of the statements; afterwards `after` is the
-// running configuration. `action` seeds the commit's actions.
-void commit(std::unique_ptr<Config> after, std::vector<Write> writes,
-            const pavo_actions::Action* action = nullptr);
+// running configuration. `action` seeds the commit's actions. Returns what
+// the providers could not carry out (pavo_commit_info_add_failure).
+std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
+                                const pavo_actions::Action* action = nullptr);
 
 // Runs the commits that pavo_query_action and service exits asked for.
 void run_pending_actions();

@@ -250,6 +250,7 @@ int pavo_committer_set_property_change_fn(pavo_committer_t* c, const char* class
     if (!fn || !text(class_name) || !text(property)) return 1;
     pavo_committer::Entry e{pavo_committer::Kind::property, class_name, property};
     e.property_fn = fn;
+    daemon().watched_writes.insert(std::string(class_name) + '\n' + property);
     return add_entry(c, std::move(e));
 }
 
@@ -293,6 +294,12 @@ pavo_instances_t* pavo_commit_info_get_before(pavo_commit_info_t* info) {
 pavo_changes_t* pavo_commit_info_get_changes(pavo_commit_info_t* info) { return info ? &info->changes : nullptr; }
 
 pavo_actions_t* pavo_commit_info_get_actions(pavo_commit_info_t* info) { return info ? &info->actions : nullptr; }
+
+int pavo_commit_info_add_failure(pavo_commit_info_t* info, const char* failure) {
+    if (!info || !text(failure)) return 1;
+    info->failures.emplace_back(failure);
+    return 0;
+}
 
 int pavo_changes_contains_class(pavo_changes_t* changes, const char* class_name) {
     if (!changes || !text(class_name)) return 0;
@@ -370,6 +377,8 @@ int pavo_query_action(const char* subject, const char* action, const void* data,
 // ---- configurations and instances ----
 
 pavo_instances_t* pavo_config_get_running(void) { return daemon().current(); }
+
+pavo_instances_t* pavo_config_get_pending(void) { return daemon().pending; }
 
 pavo_instances_t* pavo_config_get_factory_default(void) { return daemon().factory.get(); }
 

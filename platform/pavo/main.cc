@@ -1,7 +1,7 @@
 // pavo: the device-model daemon.
 //
 //   pavo [-f] [-d level] [-c file] [-p plugin.so]... [--factory path]
-//        [--startup path] [--refresh-ttl ms] [--log file]
+//        [--startup path] [--refresh-ttl ms] [--idle-timeout ms] [--log file]
 //
 // -f stays in the foreground; -p loads a plug-in (in the order given, after
 // those of the configuration file, whose lines are "plugin <path>",
@@ -26,7 +26,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: pavo [-f] [-d level] [-c file] [-p plugin.so]... [--factory path]\n"
-                 "            [--startup path] [--refresh-ttl ms] [--log file]\n");
+                 "            [--startup path] [--refresh-ttl ms] [--idle-timeout ms] [--log file]\n");
 }
 
 bool read_config_file(const std::string& file, pavo::Settings* s) {
@@ -71,6 +71,7 @@ bool parse_arguments(int argc, char** argv, pavo::Settings* s, bool* foreground,
         else if (a == "--factory" && next(&v)) s->factory_default = v;
         else if (a == "--startup" && next(&v)) s->startup = v;
         else if (a == "--refresh-ttl" && next(&v)) s->refresh_ttl = std::chrono::milliseconds(std::atol(v.c_str()));
+        else if (a == "--idle-timeout" && next(&v)) s->idle_timeout = std::chrono::milliseconds(std::atol(v.c_str()));
         else if (a == "--log" && next(&v)) *log_file = v;
         else {
             usage();

@@ -75,6 +75,7 @@ struct Target {
     std::optional<std::string> name;
     bool refresh_now = false;
     std::vector<std::pair<std::string, std::string>> values;  // property elements, in order
+    std::vector<std::string> removed;  // an update's <property remove="yes"/>: values taken away
 };
 
 struct Statement {
@@ -178,6 +179,12 @@ Target read_target(xmlNode* e, Command command) {
         std::string value = text_of(p, shown(t.class_name) + " property " + shown(property));
         if (command == Command::select && !value.empty())
             refuse(kMalformed, "a select names properties without values");
+        if (std::optional<std::string> remove = attribute(p, "remove")) {
+            if (command != Command::update || *remove != "yes" || !value.empty())
+                refuse(kMalformed, "only an update removes a value, with an empty <" + shown(property) + " remove=\"yes\"/>");
+            t.removed.push_back(std::move(property));
+            continue;
+        }
         t.values.emplace_back(std::move(property), std::move(value));
     }
     return t;
@@ -255,10 +262,13 @@ public:
         for (pavo_config_check_fn check : d_.config_checks) {
             if (const char* why = check(working_.get())) refuse(kBadValue, "the configuration is refused: " + std::string(why));
         }
-        commit(std::move(working_), std::move(writes));
-        // The writes are committed whatever follows; a failed action is still
-        // answered as a failure so no caller takes an unsaved change as saved.
+        // The writes are committed whatever follows; what the providers could
+        // not carry out and a failed action are still answered as failures,
+        // so no caller takes a change the device does not run, or an unsaved
+        // one, as done.
         std::string failures;
+        for (const std::string& failure : commit(std::move(working_), std::move(writes)))
+            failures += (failures.empty() ? "" : "; ") + failure;
         for (const auto& [property, value] : actions) {
             std::string error;
             if (!daemon_action(property, value, &error)) failures += (failures.empty() ? "" : "; ") + error;
@@ -367,6 +377,7 @@ private:
         for (Instance* i : targets) {
             Instance* mine = config.own(i);
             for (const auto& [property, value] : t.values) write(s, t, mine, property, value, false);
+            for (const std::string& property : t.removed) remove_value(s, t, mine, property);
         }
         counter_ += static_cast<long>(targets.size());
     }
@@ -462,6 +473,17 @@ private:
         return config.add(make_instance(cls, std::nullopt));
     }
 
+    // Takes a writable property's value away: the instance has none after.
+    void remove_value(const Statement& s, const Target& t, Instance* i, const std::string& property) {
+        int index = i->cls->find(property);
+        if (index < 0)
+            refuse(kBadProperty, describe(s, t) + ": " + i->cls->name + " has no property " + shown(property));
+        const pavo_property* p = i->cls->props[static_cast<size_t>(index)];
+        if (!p->writable) refuse(kBadProperty, describe(s, t) + ": property " + property + " is read-only");
+        i->set(index, std::nullopt);
+        writes_.push_back({i->id, p->name, ""});
+    }
+
     void write(const Statement& s, const Target& t, Instance* i, const std::string& property,
                const std::string& value, bool inserting) {
         int index = i->cls->find(property);
@@ -480,9 +502,14 @@ private:
         // storing it would replace the real key with the mask.
         if (value == "@unchanged@" && is_secret(*p))
             refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the mask @unchanged@ as the value of " + property);
-        // Validators see the running configuration, not the one being written.
-        if (p->validator && !p->validator(value.c_str()))
-            refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);
+        // Validators see the running configuration, and the one being
+        // written through pavo_config_get_pending.
+        if (p->validator) {
+            d_.pending = working_.get();
+            bool valid = p->validator(value.c_str());
+            d_.pending = nullptr;
+            if (!valid) refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);
+        }
         if (p->write_fn) {
             if (p->write_fn(i, p->name.c_str(), value.c_str()) != 0)
                 refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);

@@ -21,7 +21,7 @@ enum Rc {
     kBadValue = 4,        // refused by the property's check
     kBadInstance = 5,     // no such instance, exists already, name missing or malformed
     kTooLarge = 6,        // request beyond the daemon's limits
-    kActionFailed = 7,    // committed, but a daemon action (save, reset, reboot) failed
+    kActionFailed = 7,    // committed, but a provider or a daemon action (save, reset, reboot) failed
 };
 
 // Longest value and instance name accepted in a write.

@@ -23,12 +23,30 @@ namespace pavo {
 
 namespace {
 
-constexpr size_t kMaxClients = 256;
+using Clock = std::chrono::steady_clock;
+
+// Replies queued for one client before the daemon stops serving its
+// requests until it reads them.
+constexpr size_t kMaxQueuedReplies = 1u << 20;
+// Bytes of unfinished requests held for all clients together.
+constexpr size_t kMaxPartialTotal = 16u << 20;
+// Requests served for one client before the others get their turn.
+constexpr int kRequestsPerTurn = 8;
 
 struct Client {
     std::string in;
     std::string out;
     std::uint64_t discard = 0;  // bytes of a request too large to read, still to drop
+    Clock::time_point last_activity = Clock::now();
+
+    // Nothing half-read and nothing waiting to be sent.
+    bool idle() const { return in.empty() && out.empty() && discard == 0; }
+    bool has_complete_request() const {
+        return in.size() >= 4 && (wire::get_length(in.data()) > wire::kMaxRequest ||
+                                  in.size() >= 4 + static_cast<size_t>(wire::get_length(in.data())));
+    }
+    // Serving waits while the client leaves its replies unread.
+    bool can_serve() const { return out.size() < kMaxQueuedReplies && has_complete_request(); }
 };
 
 int make_listener(const std::string& path, int mode, std::string* error) {
@@ -83,11 +101,136 @@ bool peer_allowed(int fd, gid_t socket_group) {
     return cred.uid == 0 || cred.uid == geteuid() || cred.gid == socket_group;
 }
 
-// Takes every complete request out of the client's input and queues the
-// replies. A request beyond the limit is answered at once and its bytes
-// dropped as they come.
-void serve_requests(Client* c) {
-    while (c->in.size() >= 4) {
+// The connected clients and the limits that keep one client from starving
+// the others or growing the daemon: an idle time-out, a bound on replies
+// queued for one client, a bound on unfinished requests of all clients, and
+// a connection limit that makes room by closing the longest-idle client.
+class Clients {
+public:
+    Clients(size_t max_clients, Clock::duration idle_timeout)
+        : max_clients_(max_clients), idle_timeout_(idle_timeout) {}
+    ~Clients() {
+        for (const auto& [fd, c] : clients_) close(fd);
+    }
+
+    void accept_from(int listener, gid_t socket_group) {
+        for (;;) {
+            int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) return;
+            if (!peer_allowed(fd, socket_group)) {
+                log(1, "connection refused (peer not allowed)\n");
+                close(fd);
+                continue;
+            }
+            if (clients_.size() >= max_clients_) drop(longest_idle(), "connection limit reached");
+            clients_[fd];
+        }
+    }
+
+    // Poll entries for the clients: reading only while the client's replies
+    // are below the bound and its input can take more.
+    void add_poll_entries(std::vector<pollfd>* fds) const {
+        for (const auto& [fd, c] : clients_) {
+            short events = 0;
+            if (c.out.size() < kMaxQueuedReplies && c.in.size() <= wire::kMaxRequest + 4) events |= POLLIN;
+            if (!c.out.empty()) events |= POLLOUT;
+            fds->push_back({fd, events, 0});
+        }
+    }
+
+    // Milliseconds poll may wait: 0 while requests wait to be served, else
+    // until the next idle time-out.
+    int poll_timeout() const {
+        Clock::time_point next = Clock::time_point::max();
+        for (const auto& [fd, c] : clients_) {
+            if (c.can_serve()) return 0;
+            next = std::min(next, c.last_activity + idle_timeout_);
+        }
+        if (next == Clock::time_point::max()) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left + 1, 0, 1 << 30));
+    }
+
+    void handle(const pollfd& p) {
+        auto it = clients_.find(p.fd);
+        if (it == clients_.end()) return;  // closed earlier in this round
+        Client& c = it->second;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!read_client(p.fd, &c)) return drop(p.fd, nullptr);
+            if (partial_total() > kMaxPartialTotal) {
+                int largest = largest_partial();
+                drop(largest, "unfinished requests over the limit");
+                if (largest == p.fd) return;
+            }
+        }
+        if ((p.revents & POLLOUT) && !write_client(p.fd, &c)) drop(p.fd, nullptr);
+    }
+
+    // One turn for every client with requests to serve, then sends what it can.
+    void serve_turn() {
+        std::vector<int> done;
+        for (auto& [fd, c] : clients_) {
+            for (int n = 0; n < kRequestsPerTurn && c.can_serve(); ++n) serve_one(&c);
+            if (!c.out.empty() && !write_client(fd, &c)) done.push_back(fd);
+        }
+        for (int fd : done) drop(fd, nullptr);
+    }
+
+    void close_idle() {
+        const Clock::time_point now = Clock::now();
+        std::vector<int> expired;
+        for (const auto& [fd, c] : clients_)
+            if (now - c.last_activity >= idle_timeout_) expired.push_back(fd);
+        for (int fd : expired) drop(fd, "idle time-out");
+    }
+
+private:
+    void drop(int fd, const char* why) {
+        if (fd < 0) return;
+        if (why) log(1, "connection closed (%s)\n", why);
+        close(fd);
+        clients_.erase(fd);
+    }
+
+    // The client to close for room: an idle one if any, the one whose last
+    // exchange lies furthest back.
+    int longest_idle() const {
+        int best = -1;
+        bool best_idle = false;
+        Clock::time_point best_time{};
+        for (const auto& [fd, c] : clients_) {
+            bool idle = c.idle();
+            if (best < 0 || (idle && !best_idle) || (idle == best_idle && c.last_activity < best_time)) {
+                best = fd;
+                best_idle = idle;
+                best_time = c.last_activity;
+            }
+        }
+        return best;
+    }
+
+    size_t partial_total() const {
+        size_t total = 0;
+        for (const auto& [fd, c] : clients_) total += c.in.size();
+        return total;
+    }
+
+    int largest_partial() const {
+        int best = -1;
+        size_t best_size = 0;
+        for (const auto& [fd, c] : clients_) {
+            if (c.in.size() > best_size) {
+                best = fd;
+                best_size = c.in.size();
+            }
+        }
+        return best;
+    }
+
+    // Takes the first request out of the client's input and queues its
+    // reply. A request beyond the limit is answered at once and its bytes
+    // dropped as they come.
+    static void serve_one(Client* c) {
         std::uint32_t length = wire::get_length(c->in.data());
         std::string reply;
         if (length > wire::kMaxRequest) {
@@ -95,8 +238,6 @@ void serve_requests(Client* c) {
             size_t have = std::min<size_t>(c->in.size() - 4, length);
             c->in.erase(0, 4 + have);
             c->discard = length - have;
-        } else if (c->in.size() < 4 + static_cast<size_t>(length)) {
-            return;
         } else {
             reply = evaluate_request(std::string_view(c->in).substr(4, length));
             c->in.erase(0, 4 + static_cast<size_t>(length));
@@ -107,40 +248,46 @@ void serve_requests(Client* c) {
         c->out.append(header, 4);
         c->out += reply;
     }
-}
 
-// Reads what the client sent; false when it hung up or failed.
-bool read_client(int fd, Client* c) {
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            size_t dropped = static_cast<size_t>(std::min<std::uint64_t>(c->discard, static_cast<std::uint64_t>(n)));
-            c->discard -= dropped;
-            c->in.append(buffer + dropped, static_cast<size_t>(n) - dropped);
-            // Requests are served between reads; never more than one ahead.
-            if (c->in.size() > wire::kMaxRequest + 4) break;
-            continue;
+    // Reads what the client sent; false when it hung up or failed.
+    static bool read_client(int fd, Client* c) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                c->last_activity = Clock::now();
+                size_t dropped = static_cast<size_t>(std::min<std::uint64_t>(c->discard, static_cast<std::uint64_t>(n)));
+                c->discard -= dropped;
+                c->in.append(buffer + dropped, static_cast<size_t>(n) - dropped);
+                // Never more than one request ahead of serving.
+                if (c->in.size() > wire::kMaxRequest + 4) break;
+                continue;
+            }
+            if (n == 0) return false;
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        if (n == 0) return false;
-        if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        return true;
     }
-    return true;
-}
 
-bool write_client(int fd, Client* c) {
-    while (!c->out.empty()) {
-        ssize_t n = send(fd, c->out.data(), c->out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            c->out.erase(0, static_cast<size_t>(n));
-            continue;
+    static bool write_client(int fd, Client* c) {
+        while (!c->out.empty()) {
+            ssize_t n = send(fd, c->out.data(), c->out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                c->last_activity = Clock::now();
+                c->out.erase(0, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        return true;
     }
-    return true;
-}
+
+    std::map<int, Client> clients_;
+    size_t max_clients_;
+    Clock::duration idle_timeout_;
+};
 
 }  // namespace
 
@@ -166,57 +313,34 @@ int serve(const std::string& socket_device_path) {
     gid_t socket_group = stat(path.c_str(), &st) == 0 ? st.st_gid : getegid();
     log(1, "serving the device model on %s\n", path.c_str());
 
-    std::map<int, Client> clients;
-    bool stopping = false;
-    while (!stopping) {
-        std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {listener, POLLIN, 0}};
-        for (const auto& [fd, c] : clients)
-            fds.push_back({fd, static_cast<short>(c.out.empty() ? POLLIN : POLLOUT), 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            log(0, "poll: %s\n", std::strerror(errno));
-            break;
-        }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info{};
-            while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                if (info.ssi_signo == SIGCHLD) continue;
-                log(1, "signal %u: stopping\n", info.ssi_signo);
-                stopping = true;
+    {
+        Clients clients(d.settings.max_clients, d.settings.idle_timeout);
+        bool stopping = false;
+        while (!stopping) {
+            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {listener, POLLIN, 0}};
+            clients.add_poll_entries(&fds);
+            if (poll(fds.data(), fds.size(), clients.poll_timeout()) < 0) {
+                if (errno == EINTR) continue;
+                log(0, "poll: %s\n", std::strerror(errno));
+                break;
             }
-            run_pending_actions();
-        }
-        if (fds[1].revents & POLLIN) {
-            for (;;) {
-                int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd < 0) break;
-                if (clients.size() >= kMaxClients || !peer_allowed(fd, socket_group)) {
-                    log(1, "connection refused (%s)\n", clients.size() >= kMaxClients ? "too many clients" : "peer not allowed");
-                    close(fd);
-                    continue;
+            if (fds[0].revents & POLLIN) {
+                signalfd_siginfo info{};
+                while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                    if (info.ssi_signo == SIGCHLD) continue;
+                    log(1, "signal %u: stopping\n", info.ssi_signo);
+                    stopping = true;
                 }
-                clients[fd];
+                run_pending_actions();
             }
-        }
-        for (size_t i = 2; i < fds.size(); ++i) {
-            if (!fds[i].revents) continue;
-            int fd = fds[i].fd;
-            Client& c = clients[fd];
-            bool keep = true;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                keep = read_client(fd, &c);
-                serve_requests(&c);
-                // A client that hung up after its request still gets nothing;
-                // its reply has nowhere to go.
-            }
-            if (keep && !c.out.empty()) keep = write_client(fd, &c);
-            if (!keep) {
-                close(fd);
-                clients.erase(fd);
-            }
+            for (size_t i = 2; i < fds.size(); ++i)
+                if (fds[i].revents) clients.handle(fds[i]);
+            clients.serve_turn();
+            clients.close_idle();
+            // New clients last, so room is made from what this round left idle.
+            if (fds[1].revents & POLLIN) clients.accept_from(listener, socket_group);
         }
     }
-    for (const auto& [fd, c] : clients) close(fd);
     close(listener);
     unlink(path.c_str());
     close(signal_fd);

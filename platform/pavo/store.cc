@@ -148,8 +148,36 @@ std::unique_ptr<Config> load_config(const std::string& host_path, std::string* e
     return config;
 }
 
+namespace {
+
+// Whether the file holds exactly text (a missing or unreadable file does not).
+bool file_holds(const std::string& host_path, const std::string& text) {
+    int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == text.size();
+    std::string content;
+    if (same) {
+        content.resize(text.size());
+        size_t done = 0;
+        while (done < content.size()) {
+            ssize_t n = read(fd, content.data() + done, content.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        same = done == content.size() && content == text;
+    }
+    close(fd);
+    return same;
+}
+
+}  // namespace
+
 bool save_config(const Config& config, const std::string& host_path, std::string* error) {
     const std::string text = config_document(config, true);
+    // A save of what the file already holds writes (and syncs) nothing.
+    if (file_holds(host_path, text)) return true;
     const std::string temporary = host_path + ".new";
     size_t slash = host_path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : host_path.substr(0, slash);

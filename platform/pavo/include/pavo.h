@@ -234,6 +234,10 @@ pavo_instances_t *pavo_commit_info_get_after(pavo_commit_info_t *info);
 pavo_instances_t *pavo_commit_info_get_before(pavo_commit_info_t *info);
 pavo_changes_t *pavo_commit_info_get_changes(pavo_commit_info_t *info);
 pavo_actions_t *pavo_commit_info_get_actions(pavo_commit_info_t *info);
+/* Reports that the commit could not be carried out on the device (a file
+ * not written, say): the writes stand, and the request that committed them
+ * is answered rc 7 with the text. Non-zero when info or text is missing. */
+int pavo_commit_info_add_failure(pavo_commit_info_t *info, const char *text);
 
 /* Non-zero when an instance of the class (or a subclass) was created,
  * deleted, changed in value or marked in this commit. */
@@ -390,6 +394,12 @@ FILE *pavo_debug_get_stream(void);
  * pavo_config_get_running gives the configuration before the write. */
 typedef const char *(*pavo_config_check_fn)(pavo_instances_t *configuration);
 int pavo_config_add_check_fn(pavo_config_check_fn fn);
+
+/* Extension: the configuration a write is building, with its statements
+ * applied so far, while a validator runs; NULL at any other time. A
+ * validator whose rule depends on another property (a channel on the
+ * country) reads it here, so one write can change both. */
+pavo_instances_t *pavo_config_get_pending(void);
 
 /* Extension: the factory default configuration the daemon knows (empty when
  * it has none); read only. */

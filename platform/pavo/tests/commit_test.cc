@@ -9,7 +9,20 @@
 namespace pavotest {
 namespace {
 
-using CommitTest = DaemonTest;
+class CommitTest : public DaemonTest {
+protected:
+    // Restarts the daemon with refreshes kept for a minute; wlan0's channel
+    // is read as 11 and then changes to 13 in the driver.
+    void restart_with_refreshes_kept() {
+        daemon_->stop();
+        testsupport::PavoOptions options;
+        options.refresh_ttl_ms = 60000;
+        start(options);
+        testsupport::write_file(root() + "/proc/radio/wlan0/channel", "11\n");
+        EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
+        testsupport::write_file(root() + "/proc/radio/wlan0/channel", "13\n");
+    }
+};
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -40,6 +53,20 @@ TEST_F(CommitTest, ProvidersRunInOrderWithCommitInfo) {
               "commit first start-up=0 before-empty=0 running-is-after=1 radio-changed=1 interface-changed=0 exited=0\n"
               "radio_change wlan1 old-status=up status-changed=1\n"
               "bss_change wlan1bssvap0\n");
+}
+
+TEST_F(CommitTest, WhatAProviderCouldNotCarryOutIsTheRequestsFailure) {
+    const std::string result = q("<write-transaction><update><radio name=\"wlan0\"><channel>199</channel></radio></update>"
+                                 "<update><radio name=\"wlan1\"><channel>199</channel></radio></update></write-transaction>");
+    EXPECT_EQ(rc_of(result), 7) << result;
+    EXPECT_NE(result.find("<error>radio wlan0 could not be applied; radio wlan1 could not be applied</error>"),
+              std::string::npos)
+        << result;
+    // The writes stand; the next commit starts without the old failures.
+    EXPECT_EQ(q("<select><radio name=\"wlan1\"><channel/></radio></select>"),
+              ok("<radio name=\"wlan1\"><channel>199</channel></radio>", 1));
+    const std::string next = q("<update><host><id>next</id></host></update>");
+    EXPECT_EQ(rc_of(next), 0) << next;
 }
 
 TEST_F(CommitTest, SameValueWritesCallPropertyFunctionsButChangeNothing) {
@@ -114,17 +141,31 @@ TEST_F(CommitTest, RefreshBeforeEveryRead) {
 }
 
 TEST_F(CommitTest, RefreshesAreReusedWithinTheirTimeToLive) {
-    daemon_->stop();
-    testsupport::PavoOptions options;
-    options.refresh_ttl_ms = 60000;
-    start(options);
-    testsupport::write_file(root() + "/proc/radio/wlan0/channel", "11\n");
-    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
-    testsupport::write_file(root() + "/proc/radio/wlan0/channel", "13\n");
+    restart_with_refreshes_kept();
     EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
     // What the grid flag 0 asks for: a refresh now.
     EXPECT_NE(q("<select><radio name=\"wlan0\" refresh=\"now\"><channel/></radio></select>").find(">13<"),
               std::string::npos);
+}
+
+// A write of the values the model already holds runs no provider and keeps
+// what the refreshes read; a real change does both.
+TEST_F(CommitTest, ACommitThatChangesNothingRunsNoProviderAndKeepsTheRefreshes) {
+    restart_with_refreshes_kept();
+    clear_plugin_log();
+    ASSERT_EQ(rc_of(q("<write-transaction><update><radio name=\"wlan0\"><status>up</status></radio></update>"
+                      "<update><host><id>ap</id></host></update></write-transaction>")),
+              0);
+    // Changed and changed back within one transaction.
+    ASSERT_EQ(rc_of(q("<write-transaction><update><radio name=\"wlan1\"><status>down</status></radio></update>"
+                      "<update><radio name=\"wlan1\"><status>up</status></radio></update></write-transaction>")),
+              0);
+    EXPECT_EQ(plugin_log(), "");
+    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">11<"), std::string::npos);
+
+    ASSERT_EQ(rc_of(q("<update><radio name=\"wlan1\"><status>down</status></radio></update>")), 0);
+    EXPECT_NE(plugin_log().find("commit first"), std::string::npos) << plugin_log();
+    EXPECT_NE(q("<select><radio name=\"wlan0\"><channel/></radio></select>").find(">13<"), std::string::npos);
 }
 
 TEST_F(CommitTest, ListsAreRebuiltAndTextTablesRead) {

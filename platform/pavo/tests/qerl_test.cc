@@ -274,6 +274,28 @@ TEST_F(QerlTest, VlanInterfaceAndBridgePortInsertedWithoutNames) {
     EXPECT_EQ(rc_of(q("<insert><bridge-port><interface>eth0</interface></bridge-port></insert>")), 5);
 }
 
+TEST_F(QerlTest, AnUpdateTakesAValueAway) {
+    ASSERT_EQ(rc_of(q("<update><host><id></id></host></update>")), 0);
+    EXPECT_EQ(q("<select><host><id/></host></select>"), ok("<host><id></id></host>", 1));
+    ASSERT_EQ(rc_of(q("<update><host><id remove=\"yes\"/></host></update>")), 0);
+    EXPECT_EQ(q("<select><host><id/></host></select>"), ok("<host></host>", 1));
+    // Taking away a value that is not there is no error either.
+    EXPECT_EQ(rc_of(q("<update><host><id remove=\"yes\"/></host></update>")), 0);
+    const struct {
+        const char* statement;
+        int rc;
+    } refused[] = {
+        {"<update><host><id remove=\"yes\">x</id></host></update>", 1},
+        {"<update><host><id remove=\"no\"/></host></update>", 1},
+        {"<insert><bss name=\"b9\"><radio remove=\"yes\"/></bss></insert>", 1},
+        {"<select><host><id remove=\"yes\"/></host></select>", 1},
+        {"<update><host><nothing remove=\"yes\"/></host></update>", 3},
+        {"<update><system><version remove=\"yes\"/></system></update>", 3},
+    };
+    for (const auto& [statement, rc] : refused) EXPECT_EQ(rc_of(q(statement)), rc) << statement;
+    EXPECT_EQ(q("<select><system><version/></system></select>"), ok("<system><version>1.0</version></system>", 1));
+}
+
 TEST_F(QerlTest, HostileRequestsGetAnErrorAndTheDaemonGoesOn) {
     const std::vector<std::string> documents = {
         "<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio>",  // truncated

@@ -5,6 +5,8 @@
 #include "qerlquery.h"
 
 #include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <chrono>
 #include <thread>
@@ -33,6 +35,40 @@ TEST_F(StoreTest, SavedConfigurationSurvivesARestart) {
     EXPECT_EQ(file.find("<startup>"), std::string::npos);
     EXPECT_EQ(file.find("<refreshes>"), std::string::npos);
     EXPECT_NE(file.find("<radio name=\"wlan0\">"), std::string::npos);
+}
+
+// A save of the configuration the file already holds leaves the file as
+// it is (same inode: no new file renamed over it); a changed configuration
+// is written, and so is one whose file was changed or removed meanwhile.
+TEST_F(StoreTest, ASaveOfTheSavedConfigurationWritesNothing) {
+    const std::string file = root() + "/etc/pavo/startup-config.xml";
+    auto inode = [&file] {
+        struct stat st;
+        return stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_ino) : -1LL;
+    };
+    ASSERT_EQ(rc_of(q("<update><host><id>first</id></host></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    long long saved = inode();
+    ASSERT_NE(saved, -1);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_EQ(inode(), saved);
+    ASSERT_EQ(rc_of(q("<update><host><id>first</id></host></update>")), 0);   // the same value again
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_EQ(inode(), saved);
+    EXPECT_FALSE(testsupport::file_exists(file + ".new"));
+
+    ASSERT_EQ(rc_of(q("<update><host><id>second</id></host></update>")), 0);
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_NE(inode(), saved);
+    EXPECT_NE(testsupport::read_file(file).find("<id>second</id>"), std::string::npos);
+
+    std::string text = testsupport::read_file(file);
+    testsupport::write_file(file, text + " ");
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_EQ(testsupport::read_file(file), text);
+    std::remove(file.c_str());
+    ASSERT_EQ(rc_of(q(kSave)), 0);
+    EXPECT_EQ(testsupport::read_file(file), text);
 }
 
 TEST_F(StoreTest, AFailedSaveIsAnsweredAsAFailure) {

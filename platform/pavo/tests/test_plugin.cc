@@ -90,6 +90,10 @@ void radio_change(pavo_instance_t* now, pavo_instance_t* old, pavo_commit_info_t
     note("radio_change " + or_null(pavo_instance_get_name(now)) + " old-status=" +
          (old ? or_null(pavo_instance_get_value(old, "status")) : std::string("NEW")) +
          " status-changed=" + (pavo_changes_contains_property(changes, now, "status") ? "1" : "0"));
+    // Channel 199 stands for a setting the device cannot carry out.
+    const char* channel = pavo_instance_get_value(now, "channel");
+    if (channel && std::strcmp(channel, "199") == 0)
+        pavo_commit_info_add_failure(info, ("radio " + or_null(pavo_instance_get_name(now)) + " could not be applied").c_str());
     pavo_instances_t* after = pavo_commit_info_get_after(info);
     pavo_iterator_t* it = pavo_instances_new_class_iterator(after, "bss");
     while (pavo_instances_iterator_has_next(it)) {

@@ -19,7 +19,7 @@
 </select>
 <label for="<?cs var:radio ?>-acl-auth"><?cs var:localize("access.auth_type") ?></label>
 <select id="<?cs var:radio ?>-acl-auth" name="<?cs var:auth_field ?>">
-<?cs each:t = Features.access.auth_types ?><option value="<?cs var:name(t) ?>"<?cs if:device.bss_s[access.bss].mac_acl_auth_type == name(t) ?> selected<?cs /if ?>><?cs var:localize("access.auth:" + name(t)) ?></option>
+<?cs each:t = Features.access.auth_types ?><option value="<?cs var:name(t) ?>"<?cs if:device.bss_s[access.bss].mac_acl_auth_type == name(t) ?> selected<?cs /if ?>><?cs var:localize("access.auth." + name(t)) ?></option>
 <?cs /each ?></select>
 <button type="submit"><?cs var:localize("access.apply") ?></button>
 </form>
@@ -38,5 +38,19 @@
 <?cs /def ?>
 <?cs call:acl_section("wlan0", "acceptList0", "accessControlStatus1", "accessControlAuthType1", "acl_control1", "mac-add-list") ?>
 <?cs call:acl_section("wlan1", "acceptList1", "accessControlStatus", "accessControlAuthType", "acl_control", "mac-add-list1") ?>
+<section class='acl' id="acl-default">
+<h2><?cs var:localize("access.default") ?></h2>
+<form class='list' method="post" action="webadmin">
+<input type="hidden" name="action" value="mac_filtering">
+<input type="hidden" name="acl_status" value="1">
+<input type="hidden" name="Update" value="1">
+<ul class='macs'>
+<?cs set:access.i = 0 ?><?cs each:m = device.mac_acl_s ?><?cs if:m.name == "default" ?><li><input type="text" class='mac' name="mac-address-list.<?cs var:access.i ?>" value="<?cs var:html_escape(m.mac) ?>" maxlength="17"></li>
+<?cs set:access.i = access.i + 1 ?><?cs /if ?><?cs /each ?>
+<li><input type="text" class='mac new' id="default-new-mac" name="mac-address-list.<?cs var:access.i ?>" value="" maxlength="17" placeholder="00:11:22:33:44:55"></li>
+</ul>
+<button type="submit"><?cs var:localize("access.save_default") ?></button>
+</form>
+</section>
 </body>
 </html>

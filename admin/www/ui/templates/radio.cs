@@ -48,8 +48,9 @@
 <label for="<?cs var:html_escape(name(r)) ?>-channel"><?cs var:localize("radio.channel") ?></label>
 <select id="<?cs var:html_escape(name(r)) ?>-channel" name="radio.<?cs var:html_escape(name(r)) ?>.channel">
 <option value="Auto"<?cs if:r.channel_policy == "best" ?> selected<?cs /if ?>><?cs var:localize("radio.auto") ?></option>
-<?cs set:radio_page.static_shown = 0 ?><?cs loop:c = #1, #200, #1 ?><?cs if:string.find(radio_page.channels, "'" + c + "'") != #-1 ?><?cs if:c == r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && c == r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
-<?cs /if ?><?cs /loop ?><?cs if:!radio_page.static_shown && r.static_channel != "" ?><option value="<?cs var:html_escape(r.static_channel) ?>"<?cs if:r.channel_policy != "best" ?> selected<?cs /if ?>><?cs var:html_escape(r.static_channel) ?></option>
+<?cs set:radio_page.static_shown = 0 ?><?cs if:radio_page.channel_numbers_ready ?><?cs if:radio_page.mode != "" ?><?cs each:c = radio_page.channel_numbers[Features.radio.modes[radio_page.mode].channels] ?><?cs if:#c == #r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && #c == #r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
+<?cs /each ?><?cs /if ?><?cs else ?><?cs loop:c = #1, #200, #1 ?><?cs if:string.find(radio_page.channels, "'" + c + "'") != #-1 ?><?cs if:c == r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && c == r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
+<?cs /if ?><?cs /loop ?><?cs /if ?><?cs if:!radio_page.static_shown && r.static_channel != "" ?><option value="<?cs var:html_escape(r.static_channel) ?>"<?cs if:r.channel_policy != "best" ?> selected<?cs /if ?>><?cs var:html_escape(r.static_channel) ?></option>
 <?cs /if ?></select>
 
 <?cs if:Features.radio.super_ag ?><?cs call:yes_no_select(name(r) + "-super-ag", "radio." + name(r) + ".options.super-ag", r.super_ag, "radio.super_ag") ?><?cs /if ?>

@@ -13,7 +13,7 @@
 <fieldset><legend><?cs var:localize("security.mode_legend") ?></legend>
 <label for="security_mode"><?cs var:localize("security.mode") ?></label>
 <select id="security_mode" name="security_mode">
-<?cs each:m = Features.security.modes ?><option value="<?cs var:html_escape(m.keyword) ?>"<?cs if:name(m) == sec.mode ?> selected<?cs /if ?>><?cs var:localize("security.mode:" + name(m)) ?></option>
+<?cs each:m = Features.security.modes ?><option value="<?cs var:html_escape(m.keyword) ?>"<?cs if:name(m) == sec.mode ?> selected<?cs /if ?>><?cs var:localize("security.mode." + name(m)) ?></option>
 <?cs /each ?></select>
 <button type="submit" id="change_mode_view" name="change_mode_view" value="1"><?cs var:localize("security.show") ?></button>
 <?cs if:si_mode_change != "" ?><?cs set:sec.isolation = si_mode_change ?><?cs else ?><?cs set:sec.isolation = device.radio_s.wlan0.station_isolation ?><?cs /if ?>
@@ -34,7 +34,7 @@
 <?cs call:check_box("rsn-preauthentication", "rsn-preauthentication", device.bss_s.wlan0bssvap0.rsn_preauthentication, "security.preauth") ?>
 <?cs if:sec.mode == "wpa_personal" ?>
 <label for="wpa-personal-key"><?cs var:localize("security.key") ?></label>
-<input type="password" id="wpa-personal-key" name="wpa-personal-key" maxlength="63" autocomplete="off" value="<?cs if:device.service_set_s.wlan0.wpa_personal_key != "" ?>@unchanged@<?cs /if ?>">
+<input type="password" id="wpa-personal-key" name="wpa-personal-key" maxlength="63" autocomplete="off" value="<?cs if:string.length(device.service_set_s.wlan0.wpa_personal_key) ?>@unchanged@<?cs /if ?>">
 <?cs /if ?>
 </fieldset>
 <?cs /if ?>
@@ -44,7 +44,7 @@
 <label for="radius-ip"><?cs var:localize("security.radius_ip") ?></label>
 <input type="text" id="radius-ip" name="radius-ip" value="<?cs var:html_escape(device.bss_s.wlan0bssvap0.radius_ip) ?>">
 <label for="radius-key"><?cs var:localize("security.radius_key") ?></label>
-<input type="password" id="radius-key" name="radius-key" autocomplete="off" value="<?cs if:device.bss_s.wlan0bssvap0.radius_key != "" ?>@unchanged@<?cs /if ?>">
+<input type="password" id="radius-key" name="radius-key" autocomplete="off" value="<?cs if:string.length(device.bss_s.wlan0bssvap0.radius_key) ?>@unchanged@<?cs /if ?>">
 <?cs call:check_box("radius-accounting", "radius-accounting", device.bss_s.wlan0bssvap0.radius_accounting, "security.accounting") ?>
 </fieldset>
 <?cs /if ?>

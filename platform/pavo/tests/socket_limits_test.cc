@@ -1,0 +1,204 @@
+// Hostile clients on the daemon's socket: idle floods, replies never read,
+// requests never finished. A normal client keeps being answered within a
+// second and the daemon's memory stays bounded.
+#include "platform/pavo/tests/fixture.h"
+#include "platform/pavo/wire/wire.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pavotest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kSelect = "<?xml version=\"1.0\"?><qerl><select><host><id/></host></select></qerl>";
+
+// A raw connection to the daemon's socket, closed with the object.
+class Conn {
+public:
+    explicit Conn(const std::string& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Conn() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
+    Conn(Conn&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // One request and its reply; empty when no reply came within `limit`.
+    std::string ask(const std::string& request, Clock::duration limit = 1s) {
+        auto deadline = Clock::now() + limit;
+        std::string reply;
+        if (pavo::wire::send_frame(fd_, request, deadline) != pavo::wire::IoResult::ok) return "";
+        if (pavo::wire::receive_frame(fd_, &reply, pavo::wire::kMaxReply, deadline) != pavo::wire::IoResult::ok)
+            return "";
+        return reply;
+    }
+
+    // Sends as much of `data` as the socket takes without blocking longer
+    // than `stall` at a time; returns the bytes sent.
+    size_t push(const std::string& data, Clock::duration stall = 50ms) {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            ssize_t n = send(fd_, data.data() + sent, data.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{fd_, POLLOUT, 0};
+                if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(stall).count())) > 0 &&
+                    !(p.revents & (POLLERR | POLLHUP)))
+                    continue;
+            }
+            break;
+        }
+        return sent;
+    }
+
+    // True when the daemon closed the connection within `limit`.
+    bool closed_by_peer(Clock::duration limit) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())) <= 0)
+            return false;
+        char c;
+        return recv(fd_, &c, 1, MSG_DONTWAIT) == 0 || (p.revents & POLLHUP);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string frame(const std::string& payload) {
+    std::string out(4, '\0');
+    pavo::wire::put_length(out.data(), static_cast<std::uint32_t>(payload.size()));
+    return out + payload;
+}
+
+long rss_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+class SocketLimitsTest : public DaemonTest {
+protected:
+    void SetUp() override {
+        testsupport::PavoOptions options;
+        options.extra_args = {"--idle-timeout", "1500"};
+        // The sanitizer's quarantine of freed memory would hide what the
+        // daemon holds; keep it small.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.env = {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=8"};
+        start(options);
+    }
+
+    std::string socket() const { return daemon_->socket_path(); }
+
+    // A new client's select is answered within a second.
+    void expect_normal_client_served() {
+        Conn normal(socket());
+        ASSERT_TRUE(normal.ok());
+        auto begin = Clock::now();
+        std::string reply = normal.ask(kSelect);
+        EXPECT_EQ(reply, ok("<host><id>ap</id></host>", 1));
+        EXPECT_LT(Clock::now() - begin, 1s);
+    }
+};
+
+TEST_F(SocketLimitsTest, IdleFloodDoesNotLockOutANewClient) {
+    std::vector<Conn> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.emplace_back(socket());
+        if (i % 50 == 49) expect_normal_client_served();
+    }
+    expect_normal_client_served();
+    // The oldest idle connections made room: the first was closed, the last kept.
+    EXPECT_TRUE(idle.front().closed_by_peer(200ms));
+    EXPECT_FALSE(idle.back().closed_by_peer(100ms));
+    EXPECT_TRUE(daemon_->running());
+}
+
+TEST_F(SocketLimitsTest, IdleConnectionsAreClosedAfterTheTimeOut) {
+    Conn idle(socket());
+    Conn busy(socket());
+    // A client that keeps talking is kept past the time-out.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(busy.ask(kSelect), ok("<host><id>ap</id></host>", 1));
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_TRUE(idle.closed_by_peer(10ms) || idle.closed_by_peer(1s));
+    EXPECT_EQ(busy.ask(kSelect), ok("<host><id>ap</id></host>", 1));
+    // A half-sent request does not keep its connection open.
+    Conn half(socket());
+    ASSERT_EQ(half.push(frame(kSelect).substr(0, 10)), 10u);
+    EXPECT_TRUE(half.closed_by_peer(3s));
+    // The query library reconnects after the daemon closed its connection.
+    EXPECT_EQ(rc_of(q("<select><host><id/></host></select>")), 0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(q("<select><host><id/></host></select>"), ok("<host><id>ap</id></host>", 1));
+}
+
+TEST_F(SocketLimitsTest, RepliesNeverReadDoNotGrowTheDaemon) {
+    const long before = rss_kib(daemon_->pid());
+    std::string requests;
+    const std::string one = frame("<?xml version=\"1.0\"?><get_conf/>");
+    while (requests.size() < (4u << 20)) requests += one;
+    std::vector<Conn> hostile;
+    for (int i = 0; i < 4; ++i) {
+        hostile.emplace_back(socket());
+        hostile.back().push(requests);
+    }
+    expect_normal_client_served();
+    const long after = rss_kib(daemon_->pid());
+    // Unbounded, each hostile client costs hundreds of megabytes.
+    EXPECT_LT(after - before, 64 * 1024) << before << " KiB before, " << after << " KiB after";
+    // A hostile client that starts reading gets its replies, in order.
+    std::string reply;
+    ASSERT_EQ(pavo::wire::receive_frame(hostile[0].fd(), &reply, pavo::wire::kMaxReply, Clock::now() + 2s),
+              pavo::wire::IoResult::ok);
+    EXPECT_NE(reply.find("<config>"), std::string::npos) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("<host><id>ap</id></host>"), std::string::npos);
+}
+
+TEST_F(SocketLimitsTest, StalledHalfRequestsDoNotGrowTheDaemon) {
+    const long before = rss_kib(daemon_->pid());
+    std::string half(4, '\0');
+    pavo::wire::put_length(half.data(), pavo::wire::kMaxRequest);
+    half += std::string(pavo::wire::kMaxRequest - 1, 'x');
+    std::vector<Conn> hostile;
+    for (int i = 0; i < 100; ++i) {
+        hostile.emplace_back(socket());
+        hostile.back().push(half, 20ms);
+    }
+    expect_normal_client_served();
+    const long after = rss_kib(daemon_->pid());
+    // Unbounded, 100 clients hold 400 MiB.
+    EXPECT_LT(after - before, 64 * 1024) << before << " KiB before, " << after << " KiB after";
+    EXPECT_NE(daemon_->log().find("unfinished requests over the limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pavotest
