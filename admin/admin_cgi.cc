@@ -6,6 +6,7 @@
 
 #include "admin/access.h"
 #include "admin/ap.h"
+#include "admin/compat/compat_inputs.h"
 #include "admin/compat/compat_macros.h"
 #include "admin/device_tools.h"
 #include "admin/maintenance.h"
@@ -42,6 +43,7 @@ const std::vector<NamedHandler>& application_handlers() {
         {"upgrade_handler", upgrade_handler},
         {"config_restore", config_upload_handler},
         {"reset_reboot", reset_reboot_handler},
+        {"apc_compat", apc_compat_handler},
     };
     return handlers;
 }
@@ -74,6 +76,7 @@ const std::vector<NamedHandler>& setup_handlers() {
         {"activity_log", _activitylog_handler},
         {"ntp_handler", _ntp_handler},
         {"basic_settings_handler", _basic_settings_handler},
+        {"apc_compat", apc_compat_handler},
     };
     return handlers;
 }

@@ -192,6 +192,8 @@ Text convert_value(const Row& row, const Read& r) {
         case Shape::kValue: return r.shown();
         case Shape::kDefault: return r.none() ? Text(row.a) : r.shown();
         case Shape::kDefaultOrEmpty: return r.none() || r.text.empty() ? Text(row.a) : r.shown();
+        case Shape::kThreshold:
+            return r.none() || r.text.empty() || r.text == row.b ? Text(row.a) : r.shown();
         case Shape::kOctet: {
             if (r.none()) return std::nullopt;
             char* octet = get_token(r.text.c_str(), '.', row.n);

@@ -8,6 +8,7 @@ enum class Shape {
     kValue,            // the value as read
     kDefault,          // the value; `a` when there is none
     kDefaultOrEmpty,   // the value; `a` when there is none or it is empty
+    kThreshold,        // as kDefaultOrEmpty, and `a` for the largest value `b` too
     kOctet,            // the n-th dotted part of the value
     kUpOn,             // "on" for "up", else "off"; `a` (may be null) when none
     kYesOn,            // "on" for "yes", else "off"; `a` when none

@@ -9,6 +9,7 @@
 
 #include "admin/admin_cgi.h"
 #include "admin/maintenance.h"
+#include "admin/compat/compat_inputs.h"
 #include "admin/passwords.h"
 #include "admin/radio.h"
 #include "admin/security.h"
@@ -91,10 +92,9 @@ TEST_F(Startup, TheApplicationsHandlersAreRegisteredByName) {
         {"upgrade_handler", upgrade_handler},
         {"config_restore", config_upload_handler},
         {"reset_reboot", reset_reboot_handler},
+        {"apc_compat", apc_compat_handler},
     };
     for (const auto& [name, handler] : registered) EXPECT_EQ(_handler_lookup(name), handler) << name;
-    // Pages that do not exist yet register nothing.
-    for (const char* name : {"apc_compat"}) EXPECT_EQ(_handler_lookup(name), nullptr) << name;
 }
 
 // Feature files add to the page's Features; of two files that set one key,

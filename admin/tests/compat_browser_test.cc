@@ -61,4 +61,31 @@ TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelAsText) {
     browser.screenshot(testsupport::artifacts_dir() + "/compat_page.png");
 }
 
+TEST_F(CompatPageInBrowser, TheSwitchesFormAppliesWhatItPosts) {
+    testsupport::WebDriver browser;
+    browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
+    browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
+    browser.type(browser.find("#switch-r1Channel"), "11");
+    browser.click(browser.find("#switch-lanConnectionType option[value='staticIp']"));
+    browser.click(browser.find("form.compat-switches button[type='submit']"));
+
+    // The answer is the page again, showing the model after the commit.
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.exists("#field-r1Channel") && browser.text(browser.find("#field-r1Channel")) == "11";
+    })) << browser.source();
+    EXPECT_EQ(browser.text(browser.find("#field-lanConnectionType")), "staticIp");
+    EXPECT_EQ(browser.property(browser.find("#switch-r1Channel"), "value"), "11");
+    EXPECT_EQ(browser.property(browser.find("#switch-dynamicDns"), "checked"), "true");
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+
+    testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
+    const std::string radio = testsupport::qerl("<select><radio name=\"wlan0\"><channel-policy/><static-channel/></radio></select>");
+    EXPECT_NE(radio.find("<channel-policy>static</channel-policy>"), std::string::npos) << radio;
+    EXPECT_NE(radio.find("<static-channel>11</static-channel>"), std::string::npos) << radio;
+    const std::string management = testsupport::qerl("<select><management><dhcp-status/></management></select>");
+    EXPECT_NE(management.find("<dhcp-status>down</dhcp-status>"), std::string::npos) << management;
+    EXPECT_NE(testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0").find("\nchannel=11\n"), std::string::npos);
+    browser.screenshot(testsupport::artifacts_dir() + "/compat_form.png");
+}
+
 }  // namespace

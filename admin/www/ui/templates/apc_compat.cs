@@ -16,6 +16,7 @@
 </select>
 <label for="switch-r1Channel">r1Channel</label>
 <input type="text" id="switch-r1Channel" name="r1Channel" value="<?cs var:compat_sub("r1Channel") ?>">
+<button type="submit"><?cs var:localize("compat.apply") ?></button>
 </form>
 <section class='compat' id="section-system">
 <h2><?cs var:localize("compat.system") ?></h2>

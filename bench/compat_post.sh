@@ -1,0 +1,85 @@
+#!/bin/sh
+# Whole-process wall time and peak RSS of posting the whole legacy settings
+# form (every field the page shows, as the page shows it) as a direct CGI
+# run against the daemon with dot11prov and the hostapd stand-in: once with
+# nothing changed and once with one field changed (the AP name, two values
+# taken in turn), beside the trivial C CGI floor; with the number of
+# requests each post sends to the model and whether it saved the
+# configuration (counted from the program's socket writes with strace).
+#   bench/compat_post.sh [build-dir] [runs]
+set -eu
+. "$(dirname "$0")/common.sh"
+runs="${2:-50}"
+bench_cgi_tools
+bench_wireless_system
+
+cp -R "$top/admin/www" "$work/www"
+ln -s "$build/admin/webadmin" "$work/www/webadmin"
+cd "$work/www"
+export DEVICE_ROOT="$work/root" SCRIPT_NAME=/webadmin
+REQUEST_METHOD=GET QUERY_STRING="action=apc_compat" ./webadmin > "$work/page.html"
+if grep -q "class='errors'" "$work/page.html"; then echo "the page lists errors:" >&2; cat "$work/page.html" >&2; exit 1; fi
+
+# The form as the page shows it, without the tables and the fields of
+# networks this unit lacks (no guest network, no virtual networks).
+form() {
+  sed -n 's|^<tr><th scope="row">[^<]*</th><td id="field-\([A-Za-z0-9]*\)">\(.*\)</td></tr>$|\1 \2|p' "$work/page.html" |
+    grep -v '^\(apsTable\|blockedUrlLogTable\|r1b2\|r2b2\|vwn\)' |
+    awk -v name="$1" -v value="$2" '
+      function unescape(s) {
+        gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&#39;/, "\047", s); gsub(/&amp;/, "\\&", s)
+        return s
+      }
+      function encode(s,   out, i, c) {
+        out = ""
+        for (i = 1; i <= length(s); i++) {
+          c = substr(s, i, 1)
+          if (c ~ /[A-Za-z0-9_.~-]/) out = out c
+          else out = out sprintf("%%%02X", ord[c])
+        }
+        return out
+      }
+      BEGIN { for (i = 0; i < 256; i++) ord[sprintf("%c", i)] = i; printf "action=apc_compat" }
+      { field = $1; text = substr($0, length($1) + 2); if (field == name) text = value
+        printf "&%s=%s", field, encode(unescape(text)) }'
+}
+form none none > "$work/same"
+form accessPointName bench-a > "$work/changed-a"
+form accessPointName bench-b > "$work/changed-b"
+
+post() {
+  REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$1") QUERY_STRING= \
+    ./webadmin < "$1"
+}
+# requests BODY: the QERL documents one post sends, and whether it saved.
+requests() {
+  trace=$(REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$1") QUERY_STRING= \
+    strace -f -e trace=sendto,write,sendmsg -s 100000 ./webadmin < "$1" 2>&1 >/dev/null)
+  n=$(printf '%s\n' "$trace" | grep -c '<qerl' || true)
+  saved=$(printf '%s\n' "$trace" | grep -q 'running</startup>' && echo yes || echo no)
+  echo "$n $saved"
+}
+set -- $(requests "$work/same"); same_requests=$1 same_saved=$2
+set -- $(requests "$work/changed-a"); changed_requests=$1 changed_saved=$2
+REQUEST_METHOD=GET QUERY_STRING="action=apc_compat" ./webadmin > "$work/posted.html"
+grep -q 'id="field-accessPointName">bench-a<' "$work/posted.html" ||
+  { echo "the changed form did not reach the model:" >&2; cat "$work/posted.html" >&2; exit 1; }
+post "$work/same" > /dev/null
+fields=$(tr '&' '\n' < "$work/same" | grep -c '=')
+
+set -- $("$work/measure" "$runs" "$work/trivial")
+trivial_ms=$1 trivial_kb=$2
+set -- $(REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$work/same") \
+  QUERY_STRING= CGI_MEASURE_INPUTS="$work/same" "$work/measure" "$runs" "$work/www/webadmin")
+same_ms=$1 same_kb=$2
+# changed-a and changed-b have the same length: every run changes the name.
+set -- $(REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$work/changed-a") \
+  QUERY_STRING= CGI_MEASURE_INPUTS="$work/changed-a:$work/changed-b" "$work/measure" "$runs" "$work/www/webadmin")
+changed_ms=$1 changed_kb=$2
+
+printf '%-40s %10s %15s %9s %6s\n' "program ($runs runs, $fields fields)" "median ms" "median RSS KiB" "requests" "saved"
+printf '%-40s %10s %15s %9s %6s\n' "trivial C CGI" "$trivial_ms" "$trivial_kb" "-" "-"
+printf '%-40s %10s %15s %9s %6s\n' "legacy form posted unchanged" "$same_ms" "$same_kb" "$same_requests" "$same_saved"
+printf '%-40s %10s %15s %9s %6s\n' "legacy form, one field changed" "$changed_ms" "$changed_kb" "$changed_requests" "$changed_saved"
+awk -v a="$same_ms" -v b="$changed_ms" -v t="$trivial_ms" -v ak="$same_kb" -v tk="$trivial_kb" \
+  'BEGIN { printf "ratio to trivial: unchanged time %.1f, RSS %.2f; one change time %.1f\n", a / t, ak / tk, b / t }'
