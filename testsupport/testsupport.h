@@ -50,6 +50,8 @@ void make_dirs(const std::string& path);
 void write_file(const std::string& path, const std::string& content, unsigned mode = 0644);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether no process holds a flock on the file (a missing file is free).
+bool flock_free(const std::string& path);
 
 // Polls pred every few milliseconds until it holds or the time is up.
 bool wait_until(const std::function<bool()>& pred,

@@ -63,6 +63,9 @@ protected:
         testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
         return testsupport::qerl(select);
     }
+    // The delayed child lets the maintenance lock go only when it ends, a
+    // moment after its last file is gone.
+    bool lock_free() const { return testsupport::flock_free(system_.root() + "/var/run/webadmin-maintenance.lock"); }
     size_t reboots() const {
         std::string record = read("/var/run/reboot-requested");
         return static_cast<size_t>(std::count(record.begin(), record.end(), '\n'));
@@ -122,7 +125,7 @@ TEST_F(ToolsInBrowser, FirmwareUploadAndTftpFetch) {
     ASSERT_TRUE(browser.exists("p.countdown")) << browser.source();
     EXPECT_FALSE(exists("/var/lib/firmware/flashed.tar"));
     ASSERT_TRUE(testsupport::wait_until([&] { return read("/var/lib/firmware/flashed.tar") == good; }, std::chrono::seconds(15)));
-    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1; }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1 && lock_free(); }));
 
     // By TFTP: a missing file and a refused name fail; the server's image is flashed.
     const std::string other = devtools::make_image({{"kernel.bin", "kernel 2.1.2"}});

@@ -64,6 +64,9 @@ protected:
         const std::string file = web_root_ + device_path;
         return testsupport::file_exists(file) ? testsupport::read_file(file) : "";
     }
+    // The delayed child lets the maintenance lock go only when it ends, a
+    // moment after its last file is gone.
+    bool lock_free() const { return testsupport::flock_free(web_root_ + "/var/run/webadmin-maintenance.lock"); }
     size_t reboots() const {
         std::string record = web("/var/run/reboot-requested");
         return static_cast<size_t>(std::count(record.begin(), record.end(), '\n'));
@@ -116,6 +119,7 @@ TEST_F(MaintenancePage, RestoreAnswersAtOnceAndRestoresFiveSecondsLater) {
 
     ASSERT_TRUE(testsupport::wait_until([&] { return web("/etc/pavo/startup-config.xml") == kSaved; }, std::chrono::seconds(15)));
     ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == 1 && private_files("restore.").empty(); }));
+    ASSERT_TRUE(testsupport::wait_until([&] { return lock_free(); }));
     // Once done, the next restore is taken again.
     page = post_upload({{"action", "config_restore"}}, {"config-file", kSaved});
     EXPECT_NE(page.find("data-reason=\"config-upload\""), std::string::npos) << page;
