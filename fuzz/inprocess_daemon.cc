@@ -137,4 +137,9 @@ void set_hostapd_reply(const std::string& prefix, const std::string& reply) {
     g_replies[prefix] = reply;
 }
 
+void forget_hostapd_reply(const std::string& prefix) {
+    std::lock_guard lock(g_mutex);
+    g_replies.erase(prefix);
+}
+
 }  // namespace fuzz

@@ -24,5 +24,7 @@ std::string evaluate(std::string_view request);
 // hostapd's answer to commands that start with `prefix`; "PING" answers
 // "PONG" and "RELOAD" "OK" until set otherwise, anything else "FAIL".
 void set_hostapd_reply(const std::string& prefix, const std::string& reply);
+// Drops the answer set for `prefix`.
+void forget_hostapd_reply(const std::string& prefix);
 
 }  // namespace fuzz
