@@ -334,6 +334,8 @@ int pavo_changes_instance_updated(pavo_changes_t* changes, pavo_instance_t* inst
     return 0;
 }
 
+}  // extern "C"
+
 namespace {
 
 pavo_actions::Action make_action(const char* subject, const char* action, const void* data, size_t length) {
@@ -343,6 +345,8 @@ pavo_actions::Action make_action(const char* subject, const char* action, const 
 }
 
 }  // namespace
+
+extern "C" {
 
 int pavo_actions_add(pavo_actions_t* actions, const char* subject, const char* action, const void* data,
                      size_t length) {
