@@ -219,7 +219,7 @@ TEST_F(SystemInBrowser, ManagementPageSetsTheSwitchAddresses) {
 }
 
 // The virtual network page: the third network of wlan1 gets a VLAN and a
-// name; the page and the saved configuration show them.
+// name; the page, the saved configuration and hostapd's file show them.
 TEST_F(SystemInBrowser, VirtualNetworkPageSetsAVap) {
     testsupport::WebDriver browser;
     browser.open(login_url());
@@ -240,6 +240,11 @@ TEST_F(SystemInBrowser, VirtualNetworkPageSetsAVap) {
     EXPECT_NE(saved.find("<ssid>Lab &lt;3&gt;</ssid>"), std::string::npos) << saved;
     EXPECT_TRUE(std::regex_search(saved, std::regex("<vap name=\"vap3\"><radio>wlan1</radio><status>up</status><vlan-id>30</vlan-id>")))
         << saved;
+    // The VAP's BSS is up with it, so wlan1's hostapd file carries its section.
+    const std::string conf = testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan1");
+    const size_t at = conf.find("\nbss=wlan1vap3\n");
+    ASSERT_NE(at, std::string::npos) << conf;
+    EXPECT_NE(conf.find("\nssid=Lab <3>\n", at), std::string::npos) << conf;
 }
 
 // The WDS page: a link of wlan0 brought up with a remote address and a

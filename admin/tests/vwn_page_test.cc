@@ -48,6 +48,12 @@ protected:
         if (!std::regex_search(result, m, re)) return "(none)";
         return m[1];
     }
+    // Starts of the hostapd stand-in, each reading the radios' files anew.
+    size_t starts() const {
+        size_t n = 0;
+        for (const std::string& c : testsupport::hostapd_commands(model_root_, "-")) n += c.rfind("start ", 0) == 0;
+        return n;
+    }
 };
 
 TEST_F(VwnPage, AVapWithWpaPersonal) {
@@ -125,6 +131,46 @@ TEST_F(VwnPage, DownSkippedAndGlobalRadius) {
     EXPECT_EQ(property("global-radius-server", "", "radius-key"), "(none)");
     std::string result = select("<global-radius-server/>");
     EXPECT_NE(result.find("<radius-key>sharedkey</radius-key>"), std::string::npos) << result;
+}
+
+// A VAP brought up on the page reaches hostapd: its BSS follows the VAP's
+// status, so wlan0's file gets the VAP's section with its SSID, and hostapd
+// starts anew (a VAP's status change restarts it) on that file; set down,
+// the section goes again. The other radio's VAP of the same number stays as
+// it was.
+TEST_F(VwnPage, AVapBroughtUpReachesHostapd) {
+    const std::string section = "\nbss=wlan0vap1\n";
+    ASSERT_EQ(hostapd_file("wlan0").find(section), std::string::npos) << hostapd_file("wlan0");
+    const size_t starts_before = starts();
+
+    std::string page = post(vwn("wlan0", {up_row("wlan0", "1", "10", {{"interface.ssid", "Lobby"}})}));
+    EXPECT_EQ(admintest::page_errors(page), "");
+    EXPECT_EQ(property("bss", "wlan0bssvap1", "status"), "up");
+    EXPECT_EQ(property("bss", "wlan1bssvap1", "status"), "down");
+    EXPECT_EQ(vap_property("wlan0", "vap1", "vlan-id"), "10");
+    std::string conf = hostapd_file("wlan0");
+    const size_t at = conf.find(section);
+    ASSERT_NE(at, std::string::npos) << conf;
+    const std::string vap_section = conf.substr(at, conf.find("\nbss=", at + 1) - at);
+    EXPECT_TRUE(has_line(vap_section, "ssid=Lobby")) << vap_section;
+    EXPECT_TRUE(has_line(vap_section, "vlan_file=/var/hostapd.vlan.wlan0bssvap1")) << vap_section;
+    EXPECT_EQ(hostapd_file("wlan1").find("\nbss=wlan1vap1\n"), std::string::npos);
+    EXPECT_EQ(starts(), starts_before + 1);
+
+    // A VLAN change alone leaves hostapd running.
+    post(vwn("wlan0", {up_row("wlan0", "1", "11", {{"interface.ssid", "Lobby"}})}));
+    EXPECT_EQ(vap_property("wlan0", "vap1", "vlan-id"), "11");
+    EXPECT_EQ(property("bss", "wlan0bssvap1", "status"), "up");
+    EXPECT_EQ(starts(), starts_before + 1);
+
+    page = post(vwn("wlan0", {vap_row("wlan0", "1", {{"bss.hstatus", "down"}})}));
+    EXPECT_EQ(admintest::page_errors(page), "");
+    EXPECT_EQ(property("bss", "wlan0bssvap1", "status"), "down");
+    conf = hostapd_file("wlan0");
+    EXPECT_EQ(conf.find(section), std::string::npos) << conf;
+    EXPECT_EQ(conf.find("ssid=Lobby"), std::string::npos);
+    EXPECT_TRUE(has_line(conf, "ssid=accesspoint")) << conf;
+    EXPECT_EQ(starts(), starts_before + 2);
 }
 
 struct RefusedCase {

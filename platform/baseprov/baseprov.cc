@@ -38,5 +38,5 @@ extern "C" int pavo_plugin_init(void) {
             return 1;
         }
     }
-    return baseprov::setup_refresh() | baseprov::setup_web_password();
+    return baseprov::setup_refresh() | baseprov::setup_web_password() | baseprov::setup_vap();
 }

@@ -60,4 +60,7 @@ const char* bridge_port_default_name(pavo_instances_t* configuration, pavo_insta
 // management address and DNS servers, and of the log.
 int setup_refresh();
 
+// vap: a VAP's status changed in a commit reaches its BSS "<radio>bss<name>".
+int setup_vap();
+
 }  // namespace baseprov
