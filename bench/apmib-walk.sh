@@ -17,15 +17,5 @@
 set -eu
 . "$(dirname "$0")/common.sh"
 WALKS=${2:-20}
-OID=.1.3.6.1.4.1.7391.4.7
 
-bench_wireless_system
-bench_snmpd "dlmod tarvo $build/mibs/ap/apmib.so" apmib:model
-
-before=$(bench_requests apmib:model)
-cold=$(bench_walk $OID | wc -l)
-after_cold=$(bench_requests apmib:model)
-bench_walk $OID > /dev/null
-after_warm=$(bench_requests apmib:model)
-
-bench_walk_report apmib $OID "$WALKS" "$cold" $((after_cold - before)) $((after_warm - after_cold)) 30
+bench_module_walk apmib .1.3.6.1.4.1.7391.4.7 "$WALKS" "dlmod tarvo $build/mibs/ap/apmib.so" 30

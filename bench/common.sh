@@ -114,6 +114,20 @@ bench_walk_report() {
   }'
 }
 
+# bench_module_walk NAME OID WALKS "DLMOD LINE" AGE: the wireless system,
+# snmpd with one module tracing NAME:model, a cold and a warm walk of OID
+# counted in model requests, then bench_walk_report.
+bench_module_walk() {
+  bench_wireless_system
+  bench_snmpd "$4" "$1:model"
+  _before=$(bench_requests "$1:model")
+  _cold=$(bench_walk "$2" | wc -l)
+  _after_cold=$(bench_requests "$1:model")
+  bench_walk "$2" > /dev/null
+  _after_warm=$(bench_requests "$1:model")
+  bench_walk_report "$1" "$2" "$3" "$_cold" $((_after_cold - _before)) $((_after_warm - _after_cold)) "$5"
+}
+
 # bench_run_system: the whole system as `make run` starts it, under
 # $work/run on free ports; returns once it is ready, with $www and $root.
 bench_run_system() {

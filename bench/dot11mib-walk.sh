@@ -14,14 +14,4 @@ set -eu
 . "$(dirname "$0")/common.sh"
 WALKS=${2:-20}
 
-bench_wireless_system
-bench_snmpd "dlmod ieee802dot11 $build/mibs/ieee802dot11/dot11mib.so" dot11mib:model
-
-before=$(bench_requests dot11mib:model)
-cold=$(bench_walk .1.2.840.10036 | wc -l)
-after_cold=$(bench_requests dot11mib:model)
-bench_walk .1.2.840.10036 > /dev/null
-after_warm=$(bench_requests dot11mib:model)
-
-bench_walk_report dot11mib .1.2.840.10036 "$WALKS" "$cold" $((after_cold - before)) \
-    $((after_warm - after_cold)) 15
+bench_module_walk dot11mib .1.2.840.10036 "$WALKS" "dlmod ieee802dot11 $build/mibs/ieee802dot11/dot11mib.so" 15

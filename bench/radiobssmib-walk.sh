@@ -14,15 +14,5 @@
 set -eu
 . "$(dirname "$0")/common.sh"
 WALKS=${2:-20}
-OID=.1.3.6.1.4.1.30518.2.12
 
-bench_wireless_system
-bench_snmpd "dlmod kxRadioBss $build/mibs/radiobss/radiobssmib.so" radiobssmib:model
-
-before=$(bench_requests radiobssmib:model)
-cold=$(bench_walk $OID | wc -l)
-after_cold=$(bench_requests radiobssmib:model)
-bench_walk $OID > /dev/null
-after_warm=$(bench_requests radiobssmib:model)
-
-bench_walk_report radiobssmib $OID "$WALKS" "$cold" $((after_cold - before)) $((after_warm - after_cold)) 30
+bench_module_walk radiobssmib .1.3.6.1.4.1.30518.2.12 "$WALKS" "dlmod kxRadioBss $build/mibs/radiobss/radiobssmib.so" 30

@@ -8,9 +8,6 @@
 #include "admin/ap.h"
 #include "framework/controller.h"
 #include "framework/tests/cgi_emulation.h"
-#include "testsupport/wireless.h"
-
-#include <gtest/gtest.h>
 
 namespace admintest {
 
@@ -25,29 +22,6 @@ AppFiles::~AppFiles() { fs::current_path(previous_); }
 
 void AppFiles::write(const std::string& relative, const std::string& text) const {
     testsupport::write_file(dir_ + "/" + relative, text);
-}
-
-void WirelessModel::start() {
-    model_root_ = dir_.path() + "/model";
-    const std::string web_root = dir_.path() + "/web";
-    for (const std::string& d : {model_root_, web_root + "/var/run"}) testsupport::make_dirs(d);
-    testsupport::install_wireless_standins(model_root_);
-    {
-        testsupport::ScopedEnv env("DEVICE_ROOT", model_root_);
-        testsupport::PavoOptions options;
-        options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
-        daemon_ = std::make_unique<testsupport::PavoDaemon>(model_root_, options);
-        daemon_->start();
-        ASSERT_TRUE(testsupport::wait_until([] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
-            << daemon_->log();
-    }
-    tap_ = std::make_unique<kxtest::QerlTap>(web_root + "/var/run/pavo.socket", daemon_->socket_path());
-    env_ = std::make_unique<testsupport::ScopedEnv>("DEVICE_ROOT", web_root);
-}
-
-void WirelessModel::stop() {
-    tap_.reset();
-    if (daemon_) daemon_->stop();
 }
 
 void AppFiles::remove(const std::string& relative) const { fs::remove_all(dir_ + "/" + relative); }

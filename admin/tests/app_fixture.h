@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <memory>
-
-#include "admin/tests/qerl_tap.h"
-#include "testsupport/pavo_daemon.h"
 #include "testsupport/testsupport.h"
 
 namespace admintest {
@@ -34,27 +30,6 @@ private:
     testsupport::TempDir temp_;
     std::string dir_;
     std::string previous_;
-};
-
-// The device-model daemon with dot11prov and the hostapd stand-in under a
-// private device root, and webadmin (this process, DEVICE_ROOT while this
-// lives) finding a tap on the daemon's socket where it looks for it.
-class WirelessModel {
-public:
-    // Call with ASSERT_NO_FATAL_FAILURE: fails the test when hostapd does not answer.
-    void start();
-    void stop();
-
-    const std::string& root() const { return model_root_; }
-    testsupport::PavoDaemon& daemon() { return *daemon_; }
-    kxtest::QerlTap& tap() { return *tap_; }
-
-private:
-    testsupport::TempDir dir_;
-    std::string model_root_;
-    std::unique_ptr<testsupport::PavoDaemon> daemon_;
-    std::unique_ptr<kxtest::QerlTap> tap_;
-    std::unique_ptr<testsupport::ScopedEnv> env_;
 };
 
 struct Response {

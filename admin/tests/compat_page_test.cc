@@ -14,28 +14,21 @@
 
 #include "admin/compat/compat_outputs.h"
 #include "admin/compat/compat_rows.h"
-#include "admin/tests/app_fixture.h"
-#include "admin/tests/qerl_tap.h"
+#include "admin/tests/model_page.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/wireless.h"
 
 namespace {
 
-class CompatPage : public ::testing::Test {
+class CompatPage : public admintest::ModelPage {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(model_.start()); }
-    void TearDown() override {
-        if (HasFailure()) std::cerr << model_.daemon().log();
-        model_.stop();
-    }
-
     // The page; what it asked the model is in requests_.
     std::string page() {
-        model_.tap().clear();
+        tap_->clear();
         admintest::Response r = admintest::get("action=apc_compat");
         EXPECT_FALSE(r.failed) << r.error;
-        requests_ = model_.tap().requests();
+        requests_ = tap_->requests();
         return r.text;
     }
 
@@ -55,8 +48,6 @@ protected:
         return "<update>" + open + "<" + property + ">" + value + "</" + property + "></" + cls + "></update>";
     }
 
-    admintest::AppFiles files_;
-    admintest::WirelessModel model_;
     std::vector<std::string> requests_;
 };
 
