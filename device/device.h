@@ -22,6 +22,13 @@ std::string root();
 // Relative paths are taken as relative to root() as well.
 std::string path(std::string_view device_path);
 
+// Replaces the file at host_path (already resolved) with bytes through a
+// temporary file in the same directory and a rename, so a reader sees the
+// old file or the new one, never a part. mode: the new file's mode; sync:
+// whether the bytes reach the disk before the rename. Returns 0, or the
+// errno of the step that failed (nothing is left behind then).
+int replace_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync);
+
 struct SpawnOptions {
     std::string directory;              // working directory (device path), empty: inherit
     std::vector<std::string> env;       // extra "NAME=value" entries

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <ctime>
@@ -30,6 +31,24 @@ std::string path(std::string_view device_path) {
     if (device_path.empty() || device_path.front() != '/') out += '/';
     out += device_path;
     return out.empty() ? std::string("/") : out;
+}
+
+int replace_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync) {
+    std::string temp = host_path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int code = fchmod(fd, mode) == 0 ? 0 : errno;
+    for (size_t done = 0; code == 0 && done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) code = n < 0 ? errno : EIO;
+        else done += static_cast<size_t>(n);
+    }
+    if (code == 0 && sync && fsync(fd) != 0) code = errno;
+    if (close(fd) != 0 && code == 0) code = errno;
+    if (code == 0 && rename(temp.c_str(), host_path.c_str()) != 0) code = errno;
+    if (code != 0) unlink(temp.c_str());
+    return code;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include "testsupport/testsupport.h"
 
@@ -25,6 +27,25 @@ TEST(DevicePath, ResolvesUnderRoot) {
         testsupport::ScopedEnv env("DEVICE_ROOT", c.root);
         EXPECT_EQ(device::path(c.in), c.want) << "root=" << c.root << " path=" << c.in;
     }
+}
+
+// A file is replaced whole with the mode asked; a failure leaves the old
+// file and no temporary one.
+TEST(DeviceReplaceFile, ReplacesWholeOrNotAtAll) {
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/conf";
+    testsupport::write_file(file, "old\n");
+    for (bool sync : {false, true}) {
+        ASSERT_EQ(device::replace_file(file, "new\n", 0600, sync), 0);
+        EXPECT_EQ(testsupport::read_file(file), "new\n");
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(device::replace_file(dir.path() + "/missing/conf", "x", 0644, false), ENOENT);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST(DeviceRun, StartsProgramUnderRootWithoutShell) {

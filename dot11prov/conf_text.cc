@@ -57,38 +57,9 @@ std::string ConfText::masked() const {
 }
 
 bool write_device_file(const std::string& device_path, const std::string& content, std::string* error) {
-    std::string path = device::path(device_path);
-    std::string temp = path + ".XXXXXX";
-    auto fail = [error](int code) {
-        if (error) *error = std::strerror(code);
-        return false;
-    };
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    bool ok = fchmod(fd, 0600) == 0;
-    const char* data = content.data();
-    size_t left = content.size();
-    while (ok && left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= static_cast<size_t>(n);
-        }
-    }
-    int code = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        code = errno;
-    }
-    if (ok) return true;
-    unlink(temp.c_str());
-    return fail(code);
+    int code = device::replace_file(device::path(device_path), content, 0600, false);
+    if (code != 0 && error) *error = std::strerror(code);
+    return code == 0;
 }
 
 void write_wep_key(ConfText& out, const char* key, const char* value, bool ascii) {

@@ -24,20 +24,11 @@ std::string hash(const char* phrase, const char* setting) {
     return (h && *h != '*') ? std::string(h) : std::string();
 }
 
-// Writes text to path through a temporary file of mode 0600 in the same
-// directory and a rename, so a reader sees the old file or the new one.
+// Writes text to path (mode 0600) as a whole, in a directory made when
+// missing.
 bool write_atomically(const std::string& path, const std::string& text) {
-    std::string dir = path.substr(0, path.rfind('/'));
-    mkdir(dir.c_str(), 0755);
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
+    return device::replace_file(path, text, 0600, true) == 0;
 }
 
 // After every commit: the web server's password file holds the user

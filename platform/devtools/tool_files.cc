@@ -25,20 +25,7 @@ std::optional<std::string> read_whole(const std::string& host_path) {
 bool replace_file(const std::string& host_path, const std::string& bytes) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(host_path).parent_path(), ignored);
-    std::string temp = host_path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), host_path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return device::replace_file(host_path, bytes, 0644, true) == 0;
 }
 
 void log_line(const std::string& device_path, const std::string& line) {
