@@ -29,6 +29,10 @@ std::string path(std::string_view device_path);
 // errno of the step that failed (nothing is left behind then).
 int replace_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync);
 
+// The same, but a regular file that already holds exactly these bytes with
+// this mode is left as it is: nothing is written, renamed or synced.
+int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync);
+
 struct SpawnOptions {
     std::string directory;              // working directory (device path), empty: inherit
     std::vector<std::string> env;       // extra "NAME=value" entries

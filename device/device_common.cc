@@ -51,6 +51,30 @@ int replace_file(const std::string& host_path, std::string_view bytes, mode_t mo
     return code;
 }
 
+int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync) {
+    int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == mode &&
+                    static_cast<size_t>(st.st_size) == bytes.size();
+        if (same) {
+            std::string held(bytes.size(), '\0');
+            size_t done = 0;
+            while (done < held.size()) {
+                ssize_t n = read(fd, held.data() + done, held.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            char extra;
+            same = done == held.size() && held == bytes && read(fd, &extra, 1) == 0;
+        }
+        close(fd);
+        if (same) return 0;
+    }
+    return replace_file(host_path, bytes, mode, sync);
+}
+
 namespace {
 
 // Everything the child needs, prepared before fork so the child only makes

@@ -48,6 +48,44 @@ TEST(DeviceReplaceFile, ReplacesWholeOrNotAtAll) {
     EXPECT_EQ(entries, 1u);
 }
 
+// update_file leaves a file that already holds the bytes with the mode (the
+// same inode stays), and replaces it when the bytes, the size or the mode
+// differ, or when the name is a link (whose target stays untouched).
+TEST(DeviceUpdateFile, WritesOnlyWhatChanged) {
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/conf";
+    const std::string target = dir.path() + "/target";
+    auto inode = [](const std::string& p) {
+        struct stat st {};
+        return lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false), 0);
+    const ino_t first = inode(file);
+    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false), 0);
+    EXPECT_EQ(inode(file), first);
+    struct Case {
+        const char* bytes;
+        mode_t mode;
+    } cases[] = {{"a=2\n", 0600}, {"a=2\n\n", 0600}, {"a=2\n\n", 0644}, {"", 0644}};
+    for (const Case& c : cases) {
+        const ino_t before = inode(file);
+        ASSERT_EQ(device::update_file(file, c.bytes, c.mode, false), 0);
+        EXPECT_NE(inode(file), before) << c.bytes;
+        EXPECT_EQ(testsupport::read_file(file), c.bytes);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    testsupport::write_file(target, "a=3\n");
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+    ASSERT_EQ(device::update_file(file, "a=3\n", 0644, false), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(testsupport::read_file(target), "a=3\n");
+}
+
 TEST(DeviceRun, StartsProgramUnderRootWithoutShell) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv env("DEVICE_ROOT", dir.path());

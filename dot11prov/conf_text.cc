@@ -57,7 +57,7 @@ std::string ConfText::masked() const {
 }
 
 bool write_device_file(const std::string& device_path, const std::string& content, std::string* error) {
-    int code = device::replace_file(device::path(device_path), content, 0600, false);
+    int code = device::update_file(device::path(device_path), content, 0600, false);
     if (code != 0 && error) *error = std::strerror(code);
     return code == 0;
 }

@@ -114,7 +114,7 @@ kx_err* _get_action_spec(const std::string& id, HDF** spec) {
     SpecSearch search{id};
     // File by file: each file's part of the entry merges over the earlier
     // ones', as it would in one data set of all of them.
-    if (kx_err* err = kx::visit_search_dir_files(&search, _get_action_spec_visitor)) return err;
+    if (kx_err* err = kx::visit_search_dir_files(&search, _get_action_spec_visitor, {"actions", id})) return err;
     *spec = hdf_get_obj(config, key.c_str());
     return nullptr;
 }

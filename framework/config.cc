@@ -38,6 +38,9 @@ struct HdfFile {
     kx::HdfPtr data;
     bool read = false;
     bool failed = false;
+    std::string text;          // the file's bytes, once taken
+    bool text_taken = false;
+    bool text_failed = false;
 };
 struct DirFiles {
     bool listed = false;
@@ -53,20 +56,53 @@ DirFiles& dir_files(const std::string& dir) {
     d.listed = true;
     if (DIR* handle = opendir(dir.empty() ? "." : dir.c_str())) {
         while (dirent* entry = readdir(handle)) {
-            if (hdf_file_name(entry->d_name)) d.files.push_back(HdfFile{entry->d_name, nullptr});
+            if (hdf_file_name(entry->d_name)) d.files.emplace_back().name = entry->d_name;
         }
         closedir(handle);
     }
     return d;
 }
 
+std::string file_path(const std::string& dir, const HdfFile& file) {
+    return dir.empty() ? file.name : dir + "/" + file.name;
+}
+
+// The file's bytes, read once; false when it cannot be read.
+bool file_text(const std::string& dir, HdfFile& file) {
+    if (!file.text_taken) {
+        file.text_taken = true;
+        int fd = open(file_path(dir, file).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            file.text_failed = true;
+        } else {
+            char buffer[8192];
+            for (;;) {
+                ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) file.text_failed = true;
+                if (n <= 0) break;
+                file.text.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        if (fd >= 0) close(fd);
+    }
+    return !file.text_failed;
+}
+
 // The file's data, read now if it has not been; null when it cannot be read.
+// A file without includes is parsed from the bytes already taken.
 HDF* file_data(const std::string& dir, HdfFile& file) {
     if (!file.read) {
         file.read = true;
         file.data = kx::new_hdf();
-        std::string path = dir.empty() ? file.name : dir + "/" + file.name;
-        NEOERR* neo = hdf_read_file(file.data.get(), path.c_str());
+        NEOERR* neo = nullptr;
+        if (file.text_taken && !file.text_failed && file.text.find("#include") == std::string::npos &&
+            file.text.find('\0') == std::string::npos) {
+            neo = hdf_read_string(file.data.get(), file.text.c_str());
+        } else {
+            neo = hdf_read_file(file.data.get(), file_path(dir, file).c_str());
+        }
         if (neo) {
             nerr_ignore(&neo);
             file.failed = true;
@@ -74,6 +110,19 @@ HDF* file_data(const std::string& dir, HdfFile& file) {
         }
     }
     return file.data.get();
+}
+
+// Whether the file can hold data named by all the words: a node is named in
+// the text, so a file whose bytes lack a word (and that includes nothing)
+// cannot, and need not be parsed for it.
+bool may_hold(const std::string& dir, HdfFile& file, std::initializer_list<std::string_view> words) {
+    if (words.size() == 0 || file.read) return true;
+    if (!file_text(dir, file)) return true;   // reading it fails and says so
+    if (file.text.find("#include") != std::string::npos) return true;
+    for (std::string_view word : words) {
+        if (file.text.find(word) == std::string::npos) return false;
+    }
+    return true;
 }
 
 // Next directory text of application.searchpath: the node's own value, then
@@ -113,7 +162,7 @@ Walk add_tree(std::vector<std::string>& dirs, const std::string& path) {
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (record && hdf_file_name(name.c_str())) files.files.push_back(HdfFile{name, nullptr});
+        if (record && hdf_file_name(name.c_str())) files.files.emplace_back().name = name;
         std::string child = path + "/" + name;
         if (child.size() > 4095) continue;
         if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
@@ -258,11 +307,13 @@ namespace {
 // directory the files go into one growing data set, unless each is to be
 // seen on its own (then the visitor sees the file's data and must leave it
 // as it is).
-kx_err* visit_files(void* context, search_dir_visitor visitor, bool each_on_its_own) {
+kx_err* visit_files(void* context, search_dir_visitor visitor, bool each_on_its_own,
+                    std::initializer_list<std::string_view> words = {}) {
     for (const char* const* dir = _get_search_dirs(); *dir; ++dir) {
         DirFiles& files = dir_files(*dir);
         kx::HdfPtr growing = !each_on_its_own && !files.files.empty() ? kx::new_hdf() : nullptr;
         for (HdfFile& file : files.files) {
+            if (!may_hold(*dir, file, words)) continue;
             HDF* data = file_data(*dir, file);
             if (!data) {
                 std::string path = std::string(*dir) + "/" + file.name;
@@ -285,7 +336,10 @@ kx_err* _visit_search_dirs(void* context, search_dir_visitor visitor) { return v
 
 }  // extern "C"
 
-kx_err* kx::visit_search_dir_files(void* context, search_dir_visitor visitor) { return visit_files(context, visitor, true); }
+kx_err* kx::visit_search_dir_files(void* context, search_dir_visitor visitor,
+                                   std::initializer_list<std::string_view> words) {
+    return visit_files(context, visitor, true, words);
+}
 
 void kx::merge_hdf(HDF* destination, HDF* source) {
     for (HDF* top = hdf_obj_child(source); top; top = hdf_obj_next(top)) {

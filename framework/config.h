@@ -40,8 +40,10 @@ kx_err* controller_persist_default_locale(const char* language, const char* coun
 #ifdef __cplusplus
 }
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -59,8 +61,12 @@ std::vector<std::string> item_values(const std::vector<Item>& items);
 
 // Forgets the configuration, the search path position and directory list.
 void config_reset();
-// As _visit_search_dirs, but the visitor sees each file's data on its own.
-kx_err* visit_search_dir_files(void* context, search_dir_visitor visitor);
+// As _visit_search_dirs, but the visitor sees each file's data on its own,
+// and only files whose text holds every one of the words (or includes other
+// files): a visitor after one node names it, and files that cannot define
+// it are not parsed for it.
+kx_err* visit_search_dir_files(void* context, search_dir_visitor visitor,
+                               std::initializer_list<std::string_view> words = {});
 // The data of the "*.hdf" file name of the directory dir ("" the working
 // directory), each directory listed and each file read once per process;
 // null when the directory lists no such file or it cannot be read. The

@@ -206,7 +206,10 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
     return nullptr;
 }
 
+bool g_process_ends_with_request = false;
+
 void finish(controller_request* request) {
+    if (g_process_ends_with_request) return;
     std::free(request->page_text);
     request->page_text = nullptr;
     action_free_chain(request->actions);
@@ -320,7 +323,11 @@ kx_err* controller_process_request(void) {
 
 namespace kx {
 
+void set_process_ends_with_request(bool ends) { g_process_ends_with_request = ends; }
+bool process_ends_with_request() { return g_process_ends_with_request; }
+
 void framework_reset() {
+    g_process_ends_with_request = false;
     config_reset();
     handlers_reset();
     data_reset();

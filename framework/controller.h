@@ -52,5 +52,10 @@ namespace kx {
 // registries, tables, executed paths, request position. One process serves
 // one request; tests that run several requests in one process call this.
 void framework_reset();
+// The process ends once the request is answered (webadmin): the request's
+// data sets and the parsed page are left to the exit instead of being taken
+// apart one node at a time. Tests and leak-checked builds keep the default.
+void set_process_ends_with_request(bool ends);
+bool process_ends_with_request();
 }
 #endif

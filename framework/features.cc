@@ -178,7 +178,7 @@ kx_err* _load_extra_features_visitor(void* context, HDF* file_data) {
 }
 
 kx_err* _load_search_dir_features(controller_request* request) {
-    return kx::visit_search_dir_files(request->page, _load_extra_features_visitor);
+    return kx::visit_search_dir_files(request->page, _load_extra_features_visitor, {"features"});
 }
 
 kx_err* _load_features(controller_request* request) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "device/device.h"
+#include "framework/controller.h"
 #include "framework/localize.h"
 #include "framework/neo.h"
 #include "framework/secrets.h"
@@ -136,7 +137,9 @@ kx_err* _cs_render(CGI* cgi, const char* text) {
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
     struct Guard {
         CSPARSE*& cs;
-        ~Guard() { cs_destroy(&cs); }
+        ~Guard() {
+            if (!kx::process_ends_with_request()) cs_destroy(&cs);
+        }
     } guard{cs};
     if (kx_err* e = register_functions(cs)) return e;
     // The parser takes the buffer over.

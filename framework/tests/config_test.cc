@@ -138,6 +138,39 @@ TEST_F(ConfigTest, VisitReadsEachDirectorysFilesIntoOneDataSet) {
     kx_err_free(err);
 }
 
+// A visit after named data parses only the files whose text names it (or
+// includes other files): a broken resource file that cannot define the node
+// is passed over, one that can still fails the visit, and a node spelled as
+// a block or as a dotted name is found either way.
+TEST_F(ConfigTest, VisitAfterNamedDataParsesOnlyFilesThatCanHoldIt) {
+    std::string ui = dir.path() + "/ui";
+    write_file(ui + "/broken_de.hdf", "title text without a value\n");
+    write_file(ui + "/block.hdf", "actions {\n  radio {\n    data = device.radio\n  }\n}\n");
+    write_file(ui + "/dotted.hdf", "actions.radio.targets.radio = templates/radio.cs\n");
+    write_file(ui + "/other.hdf", "actions.home.data = device.x\n");
+    load("application.searchpath = " + ui + "\n");
+    std::vector<std::string> seen;
+    auto visitor = [](void* ctx, HDF* data) -> kx_err* {
+        auto* out = static_cast<std::vector<std::string>*>(ctx);
+        out->push_back(kx::value_of(data, "actions.radio.data") + "|" +
+                       kx::value_of(data, "actions.radio.targets.radio"));
+        return nullptr;
+    };
+    ASSERT_EQ(kx::visit_search_dir_files(&seen, visitor, {"actions", "radio"}), nullptr);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"device.radio|", "|templates/radio.cs"}));
+
+    write_file(ui + "/broken_actions.hdf", "actions.radio without a value\n");
+    kx::framework_reset();
+    load("application.searchpath = " + ui + "\n");
+    seen.clear();
+    kx_err* err = kx::visit_search_dir_files(&seen, visitor, {"actions", "radio"});
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(std::string(err->message),
+              "_visit_search_dirs, error occurred while reading file: " + ui + "/broken_actions.hdf");
+    kx_err_free(err);
+}
+
 int by_value(HDF* a, HDF* b) { return std::stoi(hdf_obj_value(a)) - std::stoi(hdf_obj_value(b)); }
 
 TEST_F(ConfigTest, SortIsStableAndCanRenumber) {

@@ -61,15 +61,12 @@ std::string info_dir(const std::string& interface) { return device::path("/proc/
 
 }  // namespace
 
+// As the kernel's files, what the driver shows changes only when its value
+// does: a file already holding the text is left alone.
 void write_whole_file(const std::string& path, const std::string& content) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << content;
-    }
-    fs::rename(temp, path, ec);
+    device::update_file(path, content, 0644, false);
 }
 
 int Driver::channel_of(const RadioConf& radio, const Scenario& scenario) {
