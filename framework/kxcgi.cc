@@ -1,11 +1,13 @@
 #include "framework/kxcgi.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <strings.h>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "device/device.h"
@@ -77,16 +79,28 @@ void plain_output(CGI* cgi) {
     }
 }
 
-NEOERR* write_string(CGI* cgi, const std::string& text) {
+NEOERR* write_body(std::string_view text) {
+    constexpr size_t kPiece = 1 << 30;
+    for (size_t done = 0; done < text.size();) {
+        size_t n = std::min(kPiece, text.size() - done);
+        if (NEOERR* err = cgiwrap_write(text.data() + done, static_cast<int>(n))) return err;
+        done += n;
+    }
+    return STATUS_OK;
+}
+
+// The header through ClearSilver, then the body as it stands: handing the
+// body to ClearSilver would copy it into a buffer ten times its size.
+NEOERR* write_string(CGI* cgi, std::string_view text) {
     plain_output(cgi);
     // Browsers take every answer as the type it names, never as a guess.
     NEOERR* nosniff = hdf_set_value(cgi->hdf, "cgiout.other.nosniff", "X-Content-Type-Options: nosniff");
     nerr_ignore(&nosniff);
-    STRING str;
-    string_init(&str);
-    NEOERR* err = string_appendn(&str, text.data(), static_cast<int>(text.size()));
-    if (!err) err = cgi_output(cgi, &str);
-    string_clear(&str);
+    STRING none;
+    string_init(&none);
+    NEOERR* err = cgi_output(cgi, &none);
+    string_clear(&none);
+    if (!err) err = write_body(text);
     return err;
 }
 
@@ -245,6 +259,11 @@ kx_err* kx::output_as(CGI* cgi, const char* content_type, const char* text) {
     return nullptr;
 }
 
+kx_err* kx::output_more(std::string_view text) {
+    if (NEOERR* err = write_body(text)) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while writing output");
+    return nullptr;
+}
+
 extern "C" {
 
 int kxcgi_write(const char* text) {
@@ -350,18 +369,8 @@ kx_err* kxcgi_register_template_function(const char* name, CSSTRFUNC function) {
 }
 
 NEOERR* kx_js_escape(const char* in, char** out) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string result;
-    for (const char* p = in; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || std::strchr("/&\"'\\><", c)) {
-            result += "\\x";
-            result += hex[c >> 4];
-            result += hex[c & 15];
-        } else {
-            result += static_cast<char>(c);
-        }
-    }
+    kx::append_js_escaped(&result, in);
     *out = strdup(result.c_str());
     if (!*out) return nerr_raise(NERR_NOMEM, "Unable to allocate memory to escape %s", in);
     return STATUS_OK;
@@ -372,6 +381,21 @@ HDF* kxcgi_request_hdf(void) { return g_request; }
 }  // extern "C"
 
 namespace kx {
+void append_js_escaped(std::string* out, const char* text) {
+    static const char hex[] = "0123456789ABCDEF";
+    const char* run = text;
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && !std::strchr("/&\"'\\><", c)) continue;
+        out->append(run, static_cast<size_t>(p - run));
+        *out += "\\x";
+        *out += hex[c >> 4];
+        *out += hex[c & 15];
+        run = p + 1;
+    }
+    *out += run;
+}
+
 void kxcgi_reset() {
     g_request = nullptr;
     registry().clear();

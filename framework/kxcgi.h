@@ -8,6 +8,7 @@
 
 #ifdef __cplusplus
 #include <string>
+#include <string_view>
 #endif
 
 #include "framework/kx_err.h"
@@ -46,8 +47,13 @@ namespace kx {
 // The one HTML escaping of the program (&, <, >, " and ' as entities): the
 // template function "html_escape", error pages and marked error texts.
 std::string html_escape(const std::string& text);
+// The one JavaScript string escaping ("js_escape", poll answers): control
+// characters and / & " ' \ < > as \xHH, appended to out.
+void append_js_escaped(std::string* out, const char* text);
 // Writes the response header with the content type, then the text.
 kx_err* output_as(CGI* cgi, const char* content_type, const char* text);
+// Writes more of the body begun by output_as.
+kx_err* output_more(std::string_view text);
 // Forgets the remembered request and the template-function registry.
 void kxcgi_reset();
 }

@@ -1,38 +1,35 @@
 #include "framework/poll.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "framework/controller.h"
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
 #include "framework/kxhdf.h"
-#include "framework/name_table.h"
 #include "framework/neo.h"
 #include "framework/qerl_statement.h"
 #include "framework/secrets.h"
 
 namespace {
 
-std::string js_escaped(const char* value) {
-    char* escaped = nullptr;
-    NEOERR* neo = kx_js_escape(value, &escaped);
-    if (neo) {
-        nerr_ignore(&neo);
-        return {};
-    }
-    std::string out = escaped;
-    std::free(escaped);
-    return out;
+// Appends value as a JavaScript string literal in single quotes.
+void append_js_string(std::string* out, const char* value) {
+    *out += '\'';
+    kx::append_js_escaped(out, value);
+    *out += '\'';
 }
 
-std::string js_string(const char* value) { return "'" + js_escaped(value) + "'"; }
-
-bool identifier(const std::string& name) {
+bool identifier(std::string_view name) {
     if (name.empty()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
@@ -42,13 +39,33 @@ bool identifier(const std::string& name) {
     return true;
 }
 
-// The member expression for a JavaScript name: dotted when it is an
-// identifier, else bracketed with the name as an escaped string, so no
-// name can break out of the statement.
-std::string member(const std::string& prefix, const std::string& js_name) {
-    if (prefix.empty()) return identifier(js_name) ? js_name : "this[" + js_string(js_name.c_str()) + "]";
-    if (identifier(js_name)) return prefix + "." + js_name;
-    return prefix + "[" + js_string(js_name.c_str()) + "]";
+// Appends the member expression for a JavaScript name under prefix: dotted
+// when it is an identifier, else bracketed with the name as an escaped
+// string, so no name can break out of the statement.
+void append_member(std::string* out, std::string_view prefix, const std::string& js_name) {
+    if (prefix.empty()) {
+        if (identifier(js_name)) {
+            *out += js_name;
+            return;
+        }
+        *out += "this";
+    } else {
+        *out += prefix;
+        if (identifier(js_name)) {
+            *out += '.';
+            *out += js_name;
+            return;
+        }
+    }
+    *out += '[';
+    append_js_string(out, js_name.c_str());
+    *out += ']';
+}
+
+std::string member(std::string_view prefix, const std::string& js_name) {
+    std::string out;
+    append_member(&out, prefix, js_name);
+    return out;
 }
 
 std::string guard(const std::string& object) {
@@ -78,77 +95,162 @@ std::vector<std::string> path_names(const std::string& path) {
     return names;
 }
 
-// How many siblings from first on carry each name.
-kx::NameTable<int> name_counts(HDF* first) {
-    kx::NameTable<int> counts;
-    for (HDF* node = first; node; node = hdf_obj_next(node)) {
-        if (const char* name = hdf_obj_name(node)) ++*counts.emplace(name, 0).first;
+// What a name gives in the answer, worked out once per process: its
+// JavaScript name, the member text that follows a prefix (".mac" or
+// "['...']"), and whether its value is secret.
+struct NameFacts {
+    std::string js_name;
+    std::string suffix;
+    bool secret = false;
+};
+
+const NameFacts& facts_of(std::string_view name) {
+    static std::unordered_map<std::string, NameFacts> known;
+    std::string key(name);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        NameFacts facts;
+        facts.js_name = _js_name(key);
+        std::string probe = "x";
+        append_member(&probe, "x", facts.js_name);
+        facts.suffix = probe.substr(2);
+        facts.secret = kx::is_secret_name(key.c_str());
+        it = known.emplace(std::move(key), std::move(facts)).first;
     }
-    return counts;
+    return it->second;
 }
 
-// Whether a name is secret, asked once per name: a long result repeats
-// its few names many times.
-bool secret(const char* name) {
-    static kx::NameTable<bool> known;
-    if (bool* found = known.find(name)) return *found;
-    return *known.emplace(name, kx::is_secret_name(name)).first;
-}
+// Per name of a sibling list: how many siblings carry it, the next array
+// index to give, and its facts. The names are the nodes' own, which outlive
+// the table; most lists hold a few names, kept without allocating.
+struct SiblingName {
+    int count = 0;
+    int next_index = 0;
+    const NameFacts* facts = nullptr;
+};
 
-void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer);
+class SiblingNames {
+public:
+    explicit SiblingNames(HDF* first) {
+        for (HDF* node = first; node; node = hdf_obj_next(node)) {
+            if (const char* name = hdf_obj_name(node)) ++entry(name).count;
+        }
+    }
+    SiblingName& operator[](const char* name) { return entry(name); }
+
+private:
+    SiblingName& entry(std::string_view name) {
+        if (big_.empty()) {
+            for (size_t i = 0; i < used_; ++i) {
+                if (small_[i].first == name) return small_[i].second;
+            }
+            if (used_ < small_.size()) {
+                small_[used_] = {name, SiblingName{0, 0, &facts_of(name)}};
+                return small_[used_++].second;
+            }
+            for (size_t i = 0; i < used_; ++i) big_.emplace(small_[i].first, small_[i].second);
+            used_ = 0;
+        }
+        auto [it, added] = big_.try_emplace(name);
+        if (added) it->second.facts = &facts_of(name);
+        return it->second;
+    }
+
+    std::array<std::pair<std::string_view, SiblingName>, 8> small_{};
+    size_t used_ = 0;
+    std::unordered_map<std::string_view, SiblingName> big_;
+};
+
+// The answer as it is written: with stream set, each filled piece goes out
+// at once instead of the whole answer being held.
+struct JsAnswer {
+    std::string text;
+    bool stream = false;
+    kx_err* err = nullptr;
+    void piece_done() {
+        if (!stream || err || text.size() < (64u << 10)) return;
+        err = kx::output_more(text);
+        text.clear();
+    }
+};
+
+void write_nodes(std::string_view prefix, HDF* first, bool secret_below, JsAnswer& out);
 
 // One node's statements under the JavaScript place target (the node's own
 // member expression, or an element of its group's array).
-void write_node(const std::string& prefix, const std::string& target, HDF* node, HDF* previous, bool masked,
-                bool fresh, std::string* answer) {
+void write_node(std::string_view prefix, const std::string& target, HDF* node, HDF* previous, bool masked,
+                bool fresh, JsAnswer& out) {
+    std::string* answer = &out.text;
     const char* name = hdf_obj_name(node);
     if (HDF* child = kxhdf_raw_child(node)) {
-        *answer += fresh ? target + " = new Object();\n" : guard(target);
-        write_nodes(target, child, masked, answer);
+        if (fresh) {
+            *answer += target;
+            *answer += " = new Object();\n";
+        } else {
+            *answer += guard(target);
+        }
+        write_nodes(target, child, masked, out);
         return;
     }
     const char* value = kxhdf_raw_value(node);
     if (!value) return;
-    std::string rhs;
+    *answer += target;
+    *answer += " = ";
     HDF* instance = kxhdf_is_link(node) && previous ? kxhdf_raw_child(previous) : nullptr;
     if (instance && hdf_obj_name(instance)) {
         const char* instance_name = hdf_obj_name(instance);
-        rhs = member(member(prefix, _js_name(std::string(name) + "_s")), _js_name(instance_name));
+        append_member(answer, member(prefix, _js_name(std::string(name) + "_s")), _js_name(instance_name));
         // The first instance of a group is the first element of its array.
         for (HDF* other = hdf_obj_next(instance); other; other = hdf_obj_next(other)) {
             if (hdf_obj_name(other) && std::strcmp(hdf_obj_name(other), instance_name) == 0) {
-                rhs += "[0]";
+                *answer += "[0]";
                 break;
             }
         }
     } else {
-        rhs = js_string(masked ? kx_secret_mask : value);
+        append_js_string(answer, masked ? kx_secret_mask : value);
     }
-    *answer += target + " = " + rhs + ";\n";
+    *answer += ";\n";
 }
 
 // Siblings that share a name (the members of a group, repeated values) are
 // answered as one array of all of them, in order, made anew; a name alone
 // is answered as itself.
-void write_nodes(const std::string& prefix, HDF* first, bool secret_below, std::string* answer) {
-    kx::NameTable<int> counts = name_counts(first);
-    kx::NameTable<int> next_index;
+void write_nodes(std::string_view prefix, HDF* first, bool secret_below, JsAnswer& out) {
+    std::string* answer = &out.text;
+    SiblingNames names(first);
     HDF* previous = nullptr;
+    std::string object;
     for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
         const char* name = hdf_obj_name(node);
-        bool masked = secret_below || (name && secret(name));
         if (!name) {
-            if (HDF* child = kxhdf_raw_child(node)) write_nodes(prefix, child, masked, answer);
+            if (HDF* child = kxhdf_raw_child(node)) write_nodes(prefix, child, secret_below, out);
             continue;
         }
-        std::string object = member(prefix, _js_name(name));
-        if (*counts.find(name) < 2) {
-            write_node(prefix, object, node, previous, masked, false, answer);
+        SiblingName& sibling = names[name];
+        bool masked = secret_below || sibling.facts->secret;
+        object.clear();
+        if (prefix.empty()) {
+            append_member(&object, prefix, sibling.facts->js_name);
+        } else {
+            object += prefix;
+            object += sibling.facts->suffix;
+        }
+        if (sibling.count < 2) {
+            write_node(prefix, object, node, previous, masked, false, out);
+            out.piece_done();
             continue;
         }
-        int index = (*next_index.emplace(name, 0).first)++;
-        if (index == 0) *answer += object + " = new Array();\n";
-        write_node(prefix, object + "[" + std::to_string(index) + "]", node, previous, masked, true, answer);
+        int index = sibling.next_index++;
+        if (index == 0) {
+            *answer += object;
+            *answer += " = new Array();\n";
+        }
+        object += '[';
+        object += std::to_string(index);
+        object += ']';
+        write_node(prefix, object, node, previous, masked, true, out);
+        out.piece_done();
     }
 }
 
@@ -190,7 +292,10 @@ std::string _js_name(const std::string& name) {
 }
 
 void _js_write_hdf(const std::string& prefix, HDF* first, std::string* answer) {
-    write_nodes(prefix, first, false, answer);
+    JsAnswer out;
+    out.text = std::move(*answer);
+    write_nodes(prefix, first, false, out);
+    *answer = std::move(out.text);
 }
 
 kx_err* handle_js_request(controller_request* request, const char* path) {
@@ -200,19 +305,24 @@ kx_err* handle_js_request(controller_request* request, const char* path) {
         if (result) hdf_destroy(&result);
         return err;
     }
-    kx::HdfPtr owned(result);
+    // A process that ends with the request leaves the result to the exit.
+    kx::HdfPtr owned(kx::process_ends_with_request() ? nullptr : result);
     std::vector<std::string> names = path_names(path);
     if (names.empty()) return KX_RAISE("poll", "empty poll path");
-    std::string answer;
+    JsAnswer answer;
     std::string prefix = "document";
     for (size_t i = 0; i < names.size(); ++i) {
-        answer += guard(member(prefix, names[i]));
+        answer.text += guard(member(prefix, names[i]));
         if (i + 1 < names.size()) prefix = member(prefix, names[i]);
     }
-    if (result && kxhdf_raw_child(result)) {
-        _js_write_hdf(prefix, kxhdf_raw_child(result), &answer);
-    } else {
-        answer += member(prefix, names.back()) + " = null;";
+    if (!result || !kxhdf_raw_child(result)) {
+        answer.text += member(prefix, names.back()) + " = null;";
+        return kx::output_as(request->cgi, "text/javascript", answer.text.c_str());
     }
-    return kx::output_as(request->cgi, "text/javascript", answer.c_str());
+    // A long result goes out piece by piece after the header.
+    if (kx_err* err = kx::output_as(request->cgi, "text/javascript", "")) return err;
+    answer.stream = true;
+    write_nodes(prefix, kxhdf_raw_child(result), false, answer);
+    if (answer.err) return answer.err;
+    return kx::output_more(answer.text);
 }

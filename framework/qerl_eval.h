@@ -10,8 +10,12 @@
 #include "framework/kx_err.h"
 
 namespace kx {
+// A process that ends with its request leaves documents to the exit.
+bool process_ends_with_request();
 struct XmlDocDeleter {
-    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+    void operator()(xmlDocPtr doc) const {
+        if (!process_ends_with_request()) xmlFreeDoc(doc);
+    }
 };
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 

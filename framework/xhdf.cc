@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/kxhdf.h"
@@ -27,8 +28,15 @@ std::optional<std::string> _xhdf_trim(const char* text) {
     return std::string(s.substr(start, end - start + 1));
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
 std::string clean_name(const char* text) {
-    std::string name = _xhdf_trim(text).value_or("");
+    if (!text) return {};
+    std::string_view s(text);
+    size_t start = s.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return {};
+    size_t end = s.find_last_not_of(" \t");
+    std::string name(s.substr(start, end - start + 1));
     for (size_t i = 1; i < name.size(); ++i) {
         if (name[i] == '-') name[i] = '_';
     }
@@ -125,7 +133,12 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
             continue;
         }
         if (!e->children->next && e->children->type == XML_TEXT_NODE) {
-            std::optional<std::string> text = _xhdf_trim(text_of(e->children->content));
+            const char* content = text_of(e->children->content);
+            if (content && *content && !is_blank(content[0]) && !is_blank(content[std::strlen(content) - 1])) {
+                append(name, content);   // nothing to trim
+                continue;
+            }
+            std::optional<std::string> text = _xhdf_trim(content);
             append(name, text ? text->c_str() : nullptr);
             continue;
         }

@@ -4,6 +4,8 @@
 // on the daemon's socket shows every QERL document webadmin sends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -142,6 +144,38 @@ TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {
     EXPECT_EQ(r.body.substr(r.body.size() - link.size()), link);
     EXPECT_EQ(tap_->requests(),
               std::vector<std::string>{"<?xml version=\"1.0\"?><qerl><select><radio properties=\"all\"></radio></select></qerl>"});
+}
+
+// A group too long for one piece of the answer: every member is assigned
+// once, in order, and the answer ends with the group's link.
+TEST_F(WebadminWithModel, PollOfALongGroupAnswersEveryMemberOnce) {
+    constexpr int kMembers = 3000;
+    std::string insert = "<?xml version=\"1.0\"?><qerl><write-transaction>";
+    for (int i = 0; i < kMembers; ++i) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", i / 256, i % 256);
+        insert += std::string("<insert><mac-acl name=\"long\"><mac>") + mac + "</mac></mac-acl></insert>";
+    }
+    insert += "</write-transaction></qerl>";
+    ASSERT_NE(testsupport::qerl_eval(insert).find("<rc>0</rc>"), std::string::npos);
+
+    HttpResponse r = server_->request("GET", "/webadmin?poll=device.mac-acl@1", {{"Sec-Fetch-Site", "same-origin"}});
+    ASSERT_EQ(r.status, 200) << server_->error_log();
+    ASSERT_GT(r.body.size(), 200000u);
+    size_t at = r.body.find("\ndocument.device.mac_acl_s.long = new Array();\n");
+    ASSERT_NE(at, std::string::npos) << r.body.substr(0, 2000);
+    for (int i = 0; i < kMembers; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\ndocument.device.mac_acl_s.long[%d].mac = '02:00:00:00:%02x:%02x';\n", i,
+                      i / 256, i % 256);
+        size_t next = r.body.find(line, at);
+        ASSERT_NE(next, std::string::npos) << "member " << i;
+        at = next;
+    }
+    EXPECT_EQ(r.body.find(".long[3000]"), std::string::npos);
+    const std::string link = "\ndocument.device.mac_acl = document.device.mac_acl_s.long[0];\n";
+    ASSERT_GT(r.body.size(), link.size());
+    EXPECT_EQ(r.body.substr(r.body.size() - link.size()), link);
 }
 
 // Through the web server: a script of another site reads nothing, a link
