@@ -13,8 +13,8 @@
 <?cs /def ?>
 <?cs def:rate_boxes(r, field, held_rates, rates, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
-<?cs each:rate = rates ?><?cs set:radio_page.checked = 0 ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) && held.rate == rate ?><?cs set:radio_page.checked = 1 ?><?cs /if ?><?cs /each ?>
-<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:html_escape(name(r)) ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.checked ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
+<?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs each:rate = rates ?>
+<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:html_escape(name(r)) ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.held[field][name(r)][rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
 <?cs /each ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
