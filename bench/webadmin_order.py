@@ -103,16 +103,24 @@ def main():
         sys.exit(__doc__)
     sections = input_sections(sys.argv[1])
     starts = [s[0] for s in sections]
+    # How many of the requests ran each section: what every request runs
+    # comes first, what one page runs last (each request's own together),
+    # so a request maps little beyond the common part.
     used = {}
-    for run in sys.argv[2:]:
+    first = {}
+    for index, run in enumerate(sys.argv[2:]):
+        ran = set()
         for a in executed_addresses(run, "webadmin"):
             i = bisect.bisect_right(starts, a) - 1
             if i >= 0 and a < sections[i][0] + sections[i][1]:
-                used[i] = True
+                ran.add(i)
+        for i in ran:
+            used[i] = used.get(i, 0) + 1
+            first.setdefault(i, index)
     lines = []
     seen = set()
     total = 0
-    for i in sorted(used):
+    for i in sorted(used, key=lambda i: (-used[i], first[i], i)):
         p = pattern(sections[i][2], sections[i][3])
         if p not in seen:
             seen.add(p)

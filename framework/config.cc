@@ -108,6 +108,7 @@ HDF* file_data(const std::string& dir, HdfFile& file) {
             file.failed = true;
             file.data.reset();
         }
+        std::string().swap(file.text);   // the data stand for it now
     }
     return file.data.get();
 }
