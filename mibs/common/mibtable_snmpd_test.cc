@@ -3,6 +3,7 @@
 // on a model in memory that the module writes back to a file after every
 // write (engine_test_module.cc).
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <chrono>
 #include <thread>
@@ -120,6 +121,33 @@ TEST_F(Engine, ACommittedSetSavesTheModelOnce) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] == "2"; })) << model()["config config saves"];
     EXPECT_EQ(model()["alpha alpha1 label"], "alpha-new");
+}
+
+// SETs committed close together share a save; the last value is saved, and
+// a save still pending when the agent stops is made before it ends.
+TEST_F(Engine, SetsCommittedTogetherShareASave) {
+    constexpr int kManagers = 4, kEach = 5;
+    std::vector<std::thread> managers;
+    std::atomic<int> committed{0};
+    for (int m = 0; m < kManagers; ++m) {
+        managers.emplace_back([&, m] {
+            for (int i = 0; i < kEach; ++i) {
+                if (snmpd_->set({kBase + ".3.0", "i", std::to_string(m == 0 && i == kEach - 1 ? 7 : 4)}).status == 0)
+                    ++committed;
+            }
+        });
+    }
+    for (std::thread& t : managers) t.join();
+    ASSERT_EQ(committed.load(), kManagers * kEach);
+    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] != "0"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(std::stoi(model()["config config saves"]), kManagers * kEach);
+
+    const int before = std::stoi(model()["config config saves"]);
+    ASSERT_EQ(snmpd_->set({kBase + ".3.0", "i", "5"}).status, 0);
+    snmpd_->stop();
+    EXPECT_EQ(std::stoi(model()["config config saves"]), before + 1);
+    EXPECT_EQ(model()["gamma gamma mode"], "5");
 }
 
 TEST_F(Engine, ARefusedActionIsUndoneInBothTables) {

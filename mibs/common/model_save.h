@@ -2,8 +2,10 @@
 // web write is saved after its commit, so a clean restart keeps it. The
 // first table or scalar of any module whose COMMIT ends a write leaves one
 // mark on the agent's request; when the agent frees the request after its
-// last phase, the mark saves the running configuration through the model.
-// A request that names several tables, or several modules, saves once.
+// last phase, the mark has the running configuration saved through the
+// model a tenth of a second later, once for all the requests committed in
+// between (and at once when the agent shuts down). A request that names
+// several tables, or several modules, saves once.
 #pragma once
 
 #include <net-snmp/net-snmp-config.h>
