@@ -20,6 +20,7 @@ struct Resources {
     kx::HdfPtr data = kx::new_hdf();
     std::vector<std::string> load_paths{"resources"};
     std::set<std::string> loaded;
+    std::set<std::string> loaded_types;   // type and locale codes, NUL-separated
 };
 
 Resources*& resources_ptr() {
@@ -217,9 +218,18 @@ char* localize(const char* key, const char* language, const char* country, const
     for (const char* code : {language, country, variant}) {
         if (!valid_code(code)) return error_value("code must be two characters");
     }
-    std::string list = load_type(type, language, country, variant);
-    const char* value = hdf_get_value(resources().data.get(), key, nullptr);
+    // A page asks for many texts of few types: each type and locale is
+    // loaded once, and the list of its files is made only for an error.
+    Resources& r = resources();
+    std::string loaded_key = type;
+    for (const char* code : {language, country, variant}) {
+        loaded_key += '\0';
+        if (code) loaded_key += code;
+    }
+    if (r.loaded_types.insert(loaded_key).second) load_type(type, language, country, variant);
+    const char* value = hdf_get_value(r.data.get(), key, nullptr);
     if (value) return strdup(value);
+    std::string list = load_type(type, language, country, variant);
     return error_value(std::string("resource ") + key + " not found in: " + list + ".");
 }
 
