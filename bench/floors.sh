@@ -38,14 +38,18 @@ form "$work/post6" ./webadmin < "$work/post6" > "$work/posted.html"
 grep -q '<option value="6" selected>' "$work/posted.html" && grep -q '^channel=6$' "$root/tmp/hostapd.conf.wlan0" ||
   { echo "the channel change did not reach the model:" >&2; cat "$work/posted.html" >&2; exit 1; }
 
+# The trivial CGI runs in blocks alternating with webadmin's (cgi_measure.c),
+# and a ratio is of the two medians, so a machine whose speed drifts during
+# the measurement moves both sides alike.
+export CGI_MEASURE_PAIR="$work/trivial"
 measure() { "$work/measure" "$runs" "$@"; }
-set -- $(measure "$work/trivial"); trivial_ms=$1 trivial_kb=$2
-set -- $(REQUEST_METHOD=GET QUERY_STRING="action=home" measure "$www/webadmin"); home_ms=$1 home_kb=$2
-set -- $(REQUEST_METHOD=GET QUERY_STRING="action=radio" measure "$www/webadmin"); get_ms=$1 get_kb=$2
+set -- $(CGI_MEASURE_PAIR= measure "$work/trivial"); trivial_ms=$1 trivial_kb=$2
+set -- $(REQUEST_METHOD=GET QUERY_STRING="action=home" measure "$www/webadmin"); home_ms=$1 home_kb=$2 home_x=$4
+set -- $(REQUEST_METHOD=GET QUERY_STRING="action=radio" measure "$www/webadmin"); get_ms=$1 get_kb=$2 get_x=$4
 # post1 and post6 have the same length: every run changes the channel.
-set -- $(CGI_MEASURE_INPUTS="$work/post1:$work/post6" form "$work/post1" "$work/measure" "$runs" "$www/webadmin"); post_ms=$1 post_kb=$2
+set -- $(CGI_MEASURE_INPUTS="$work/post1:$work/post6" form "$work/post1" "$work/measure" "$runs" "$www/webadmin"); post_ms=$1 post_kb=$2 post_x=$4
 form "$work/post6" ./webadmin < "$work/post6" > /dev/null
-set -- $(CGI_MEASURE_INPUTS="$work/post6" form "$work/post6" "$work/measure" "$runs" "$www/webadmin"); same_ms=$1 same_kb=$2
+set -- $(CGI_MEASURE_INPUTS="$work/post6" form "$work/post6" "$work/measure" "$runs" "$www/webadmin"); same_ms=$1 same_kb=$2 same_x=$4
 
 # --- a MAC list of many members: poll and page ----------------------------
 mkdir -p "$work/list"
@@ -74,9 +78,12 @@ list_runs=$(( runs / 10 )); [ "$list_runs" -ge 5 ] || list_runs=5
 cd "$work/list/www"
 for size in 0 2500 5000 10000 20000; do
   set_list "$size"
-  set -- $(REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin "$work/measure" "$list_runs" ./webadmin)
+  # A process of tens of megabytes leaves the kernel tidying up after it
+  # long enough to slow the runs that follow: these ratios are against the
+  # trivial CGI's own median.
+  set -- $(CGI_MEASURE_PAIR= REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin "$work/measure" "$list_runs" ./webadmin)
   eval "poll_$size=$1"
-  set -- $(REQUEST_METHOD=GET QUERY_STRING="action=maclist" "$work/measure" "$list_runs" ./webadmin)
+  set -- $(CGI_MEASURE_PAIR= REQUEST_METHOD=GET QUERY_STRING="action=maclist" "$work/measure" "$list_runs" ./webadmin)
   eval "page_$size=$1"
 done
 REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin ./webadmin > "$work/list/poll.js"
@@ -175,6 +182,7 @@ busy_lines=$(grep -c '^\.1\.2\.840' "$work/busy.txt" || true)
 awk -v runs="$runs" -v lr="$list_runs" \
     -v t="$trivial_ms" -v tk="$trivial_kb" -v h="$home_ms" -v hk="$home_kb" -v g="$get_ms" -v gk="$get_kb" \
     -v p="$post_ms" -v pk="$post_kb" -v s="$same_ms" -v sk="$same_kb" \
+    -v hx="$home_x" -v gx="$get_x" -v px="$post_x" -v sx="$same_x" \
     -v p0="$poll_0" -v p1="$poll_2500" -v p2="$poll_5000" -v p3="$poll_10000" -v p4="$poll_20000" \
     -v g0="$page_0" -v g1="$page_2500" -v g2="$page_5000" -v g3="$page_10000" -v g4="$page_20000" \
     -v pm="$poll_members" -v cr="$commit_reloads" -v cw="$commit_writes" -v cd="$commit_regdom" \
@@ -185,12 +193,13 @@ awk -v runs="$runs" -v lr="$list_runs" \
     -v ge="$get_enoent" -v go="$get_objects" -v gh="$get_hdf" \
     -v bl="$busy_lines" -v setr="$sets_reloads" 'BEGIN {
   row = "%-52s %14s %16s\n"
-  printf "CGI medians of %d runs (list figures of %d); trivial C CGI %.3f ms, %d KiB\n", runs, lr, t, tk
+  printf "CGI medians of %d runs (list figures of %d); trivial C CGI %.3f ms, %d KiB;\n", runs, lr, t, tk
+  printf "page ratios: webadmin's median over the median of trivial runs in blocks alternating with its own\n"
   printf row, "figure", "measured", "floor"
-  printf row, "home page GET / trivial", sprintf("%.2fx", h / t), "<= 2.0x"
-  printf row, "radio page GET / trivial", sprintf("%.2fx", g / t), "<= 3.0x"
-  printf row, "channel-change POST / trivial", sprintf("%.2fx", p / t), "<= 6x"
-  printf row, "POST changing nothing - GET (in trivials)", sprintf("%+.2fx", (s - g) / t), "<= +0.5x"
+  printf row, "home page GET / trivial", sprintf("%.2fx", hx), "<= 2.0x"
+  printf row, "radio page GET / trivial", sprintf("%.2fx", gx), "<= 3.0x"
+  printf row, "channel-change POST / trivial", sprintf("%.2fx", px), "<= 6x"
+  printf row, "POST changing nothing - GET (in trivials)", sprintf("%+.2fx", sx - gx), "<= +0.5x"
   rss = hk; if (gk > rss) rss = gk; if (pk > rss) rss = pk; if (sk > rss) rss = sk
   printf row, "peak RSS (median of the largest page)", sprintf("%.2f MiB", rss / 1024), "<= 4 MiB"
   printf row, "poll of 10000-member list / trivial", sprintf("%.1fx", p3 / t), "<= 30x"
