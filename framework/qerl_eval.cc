@@ -27,13 +27,6 @@ void init_parser() {
     done = true;
 }
 
-struct XPathContextDeleter {
-    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
-};
-struct XPathObjectDeleter {
-    void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
-};
-
 }  // namespace
 
 namespace kx {
@@ -42,6 +35,23 @@ XmlDoc parse_xml(const char* text, int length) {
     init_parser();
     return XmlDoc(xmlReadMemory(text, length, nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+XPathObject xpath_eval(xmlDocPtr document, const char* xpath) {
+    init_parser();
+    static xmlXPathContextPtr context = nullptr;
+    if (!context) context = xmlXPathNewContext(document);
+    if (!context || !document || !xpath) return nullptr;
+    // As a context made for this document: its root, no position, no error.
+    context->doc = document;
+    context->node = nullptr;
+    context->contextSize = -1;
+    context->proximityPosition = -1;
+    xmlResetError(&context->lastError);
+    XPathObject result(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), context));
+    context->doc = nullptr;
+    context->node = nullptr;
+    return result;
 }
 
 std::string xml_text(xmlDocPtr doc) {
@@ -86,10 +96,7 @@ kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string*
     if (!document) return kx_err_raise("debug_get_xpath_text", kUnit, __LINE__, "no document supplied, path: %s", xpath ? xpath : "(null)");
     if (!xpath) return kx_err_raise("debug_get_xpath_text", kUnit, __LINE__, "no xpath supplied");
     if (!text) return kx_err_raise("debug_get_xpath_text", kUnit, __LINE__, "no result pointer supplied ");
-    init_parser();
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(document));
-    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result;
-    if (context) result.reset(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), context.get()));
+    kx::XPathObject result = kx::xpath_eval(document, xpath);
     if (result && result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0) {
         xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[0]);
         *text = content ? reinterpret_cast<char*>(content) : "";

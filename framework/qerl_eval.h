@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 
 #include <memory>
 #include <string>
@@ -24,6 +25,15 @@ using XmlDoc = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 XmlDoc parse_xml(const char* text, int length);
 // The document as text.
 std::string xml_text(xmlDocPtr doc);
+
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
+};
+using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
+// Evaluates an absolute XPath expression on a document; null when it does
+// not evaluate. One evaluation context serves the process: making one
+// registers every XPath function anew, which costs more than most queries.
+XPathObject xpath_eval(xmlDocPtr document, const char* xpath);
 }  // namespace kx
 
 // "<?xml version=\"1.0\"?><qerl>" statement "</qerl>" through the library.

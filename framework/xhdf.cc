@@ -13,6 +13,7 @@
 #include "framework/kxhdf.h"
 #include "framework/name_table.h"
 #include "framework/neo.h"
+#include "framework/qerl_eval.h"
 
 namespace {
 
@@ -169,13 +170,6 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
     }
 }
 
-struct XPathContextDeleter {
-    void operator()(xmlXPathContextPtr c) const { xmlXPathFreeContext(c); }
-};
-struct XPathObjectDeleter {
-    void operator()(xmlXPathObjectPtr o) const { xmlXPathFreeObject(o); }
-};
-
 }  // namespace
 
 extern "C" {
@@ -205,13 +199,11 @@ void xhdf_execute_query(xmlDocPtr document, const char* xpath, HDF** hdf) {
     *hdf = nullptr;
     if (!document) return;
     std::vector<xmlNodePtr> nodes;
-    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result;
+    kx::XPathObject result;
     if (!xpath || !*xpath) {
         if (xmlNodePtr root = xmlDocGetRootElement(document)) nodes.push_back(root);
     } else {
-        std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(document));
-        if (!context) return;
-        result.reset(xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), context.get()));
+        result = kx::xpath_eval(document, xpath);
         if (!result || result->type != XPATH_NODESET || !result->nodesetval) return;
         for (int i = 0; i < result->nodesetval->nodeNr; ++i) nodes.push_back(result->nodesetval->nodeTab[i]);
     }
