@@ -194,7 +194,7 @@ awk -v runs="$runs" -v lr="$list_runs" \
     -v bl="$busy_lines" -v setr="$sets_reloads" 'BEGIN {
   row = "%-52s %14s %16s\n"
   printf "CGI medians of %d runs (list figures of %d); trivial C CGI %.3f ms, %d KiB;\n", runs, lr, t, tk
-  printf "page ratios: webadmin's median over the median of trivial runs in blocks alternating with its own\n"
+  printf "page ratios: the webadmin median over the median of trivial runs in blocks alternating with its own\n"
   printf row, "figure", "measured", "floor"
   printf row, "home page GET / trivial", sprintf("%.2fx", hx), "<= 2.0x"
   printf row, "radio page GET / trivial", sprintf("%.2fx", gx), "<= 3.0x"
