@@ -16,8 +16,12 @@ namespace {
 
 constexpr const char kErrorPrefix[] = "resource error: ";
 
+// The texts are the loaded resource files taken as layers, each over the
+// ones loaded before it, as if merged into one data set: a key's text is
+// the one of the last layer that has it. The files stay where the
+// directory walk keeps them, read once per process, and are not copied.
 struct Resources {
-    kx::HdfPtr data = kx::new_hdf();
+    std::vector<HDF*> layers;
     std::vector<std::string> load_paths{"resources"};
     std::set<std::string> loaded;
     std::set<std::string> loaded_types;   // type and locale codes, NUL-separated
@@ -52,13 +56,20 @@ std::vector<std::string> candidates(const std::string& type, const char* languag
     return out;
 }
 
-// Merges a resource file into the data set. The search directories also
-// hold action files, which can share a resource file's name; a file that
+// Adds a resource file as the top layer. The search directories also hold
+// action files, which can share a resource file's name; a file that
 // defines actions is no text resource and is left out.
-void merge_resource_file(HDF* data, const std::string& dir, const std::string& file) {
+void add_resource_file(std::vector<HDF*>& layers, const std::string& dir, const std::string& file) {
     HDF* resource = kx::directory_hdf_file(dir, file);
     if (!resource || hdf_get_obj(resource, "actions")) return;
-    kx::merge_hdf(data, resource);
+    layers.push_back(resource);
+}
+
+const char* text_of(const Resources& r, const char* key) {
+    for (auto layer = r.layers.rbegin(); layer != r.layers.rend(); ++layer) {
+        if (const char* value = hdf_get_value(*layer, key, nullptr)) return value;
+    }
+    return nullptr;
 }
 
 std::string load_type(const std::string& type, const char* language, const char* country,
@@ -72,7 +83,7 @@ std::string load_type(const std::string& type, const char* language, const char*
         for (const std::string& dir : r.load_paths) {
             std::string path = dir.empty() ? file : dir + "/" + file;
             if (path.size() > 254) continue;
-            merge_resource_file(r.data.get(), dir, file);
+            add_resource_file(r.layers, dir, file);
         }
     }
     return list;
@@ -227,7 +238,7 @@ char* localize(const char* key, const char* language, const char* country, const
         if (code) loaded_key += code;
     }
     if (r.loaded_types.insert(loaded_key).second) load_type(type, language, country, variant);
-    const char* value = hdf_get_value(r.data.get(), key, nullptr);
+    const char* value = text_of(r, key);
     if (value) return strdup(value);
     std::string list = load_type(type, language, country, variant);
     return error_value(std::string("resource ") + key + " not found in: " + list + ".");
