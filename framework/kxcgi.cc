@@ -51,7 +51,13 @@ NEOERR* text_html_strfunc(const char* in, char** out) {
     return convert_text_html_alloc(in, static_cast<int>(std::strlen(in)), out);
 }
 
-NEOERR* url_escape_strfunc(const char* in, char** out) { return cgi_url_escape(in, out); }
+NEOERR* url_escape_strfunc(const char* in, char** out) {
+    std::string escaped;
+    kx::append_url_escaped(&escaped, in ? in : "");
+    *out = strdup(escaped.c_str());
+    if (!*out) return nerr_raise(NERR_NOMEM, "Unable to allocate memory to escape %s", in);
+    return STATUS_OK;
+}
 
 const std::pair<const char*, CSSTRFUNC> kBuiltinFunctions[] = {
     {"url_escape", url_escape_strfunc},
@@ -381,6 +387,23 @@ HDF* kxcgi_request_hdf(void) { return g_request; }
 }  // extern "C"
 
 namespace kx {
+void append_url_escaped(std::string* out, const char* text) {
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::strchr("!()*-._", c)) {
+            *out += static_cast<char>(c);
+        } else if (c == ' ') {
+            *out += '+';
+        } else {
+            *out += '%';
+            *out += hex[c >> 4];
+            *out += hex[c & 15];
+        }
+    }
+}
+
 void append_js_escaped(std::string* out, const char* text) {
     static const char hex[] = "0123456789ABCDEF";
     const char* run = text;

@@ -47,6 +47,10 @@ namespace kx {
 // The one HTML escaping of the program (&, <, >, " and ' as entities): the
 // template function "html_escape", error pages and marked error texts.
 std::string html_escape(const std::string& text);
+// URL escaping as ClearSilver's url_escape does it (the template function
+// "url_escape"): letters, digits and !()*-._ stay, a blank becomes "+",
+// every other byte %HH.
+void append_url_escaped(std::string* out, const char* text);
 // The one JavaScript string escaping ("js_escape", poll answers): control
 // characters and / & " ' \ < > as \xHH, appended to out.
 void append_js_escaped(std::string* out, const char* text);

@@ -29,6 +29,28 @@ TEST(JsEscape, Table) {
     EXPECT_EQ(js("caf\xe9 ok"), "caf\xe9 ok");
 }
 
+// The template function "url_escape" answers as ClearSilver's own escaping
+// does, byte for byte: every single byte, and a text mixing them.
+TEST(UrlEscape, AsClearSilversForEveryByte) {
+    std::string all;
+    for (int c = 1; c < 256; ++c) {
+        const char text[2] = {static_cast<char>(c), 0};
+        all += text[0];
+        char* theirs = nullptr;
+        ASSERT_EQ(cgi_url_escape(text, &theirs), STATUS_OK);
+        std::string ours;
+        kx::append_url_escaped(&ours, text);
+        EXPECT_EQ(ours, theirs) << "byte " << c;
+        std::free(theirs);
+    }
+    char* theirs = nullptr;
+    ASSERT_EQ(cgi_url_escape(all.c_str(), &theirs), STATUS_OK);
+    std::string ours;
+    kx::append_url_escaped(&ours, all.c_str());
+    EXPECT_EQ(ours, theirs);
+    std::free(theirs);
+}
+
 // Renders a template text for a request in this process.
 struct Rendered {
     std::string output;
