@@ -165,6 +165,27 @@ void place_channel_numbers(HDF* page) {
     nerr_ignore(&neo);
 }
 
+// Marks the rates each radio holds, as the rate boxes would find them by
+// walking every held rate per box: radio_page.held.<class>.<radio>.<rate>
+// (the rate's dots nest, as a template's name made of it does).
+void place_held_rates(HDF* page) {
+    for (const char* rate_class : {"basic-rate", "supported-rate"}) {
+        std::string list = std::string("device.") + rate_class + "_s";
+        list[list.find('-')] = '_';
+        HDF* held = hdf_get_obj(page, list.c_str());
+        for (HDF* r = held ? hdf_obj_child(held) : nullptr; r; r = hdf_obj_next(r)) {
+            const char* radio = hdf_obj_name(r);
+            const char* rate = hdf_get_value(r, "rate", nullptr);
+            if (!radio || !rate) continue;
+            std::string name = std::string("radio_page.held.") + rate_class + "." + radio + "." + rate;
+            NEOERR* neo = hdf_set_value(page, name.c_str(), "1");
+            nerr_ignore(&neo);
+        }
+    }
+    NEOERR* neo = hdf_set_value(page, "radio_page.held_ready", "1");
+    nerr_ignore(&neo);
+}
+
 }  // namespace
 
 namespace admin {
@@ -209,6 +230,7 @@ kx_err* radio_handler(handler_context* context) {
     if (kx_err* err = ui_execute_action_paths(context)) return err;
     if (HDF* list = hdf_get_obj(context->page, "device.radio_s")) kx_err_free(kxhdf_sort(list, 0, _compare_by_name));
     place_channel_numbers(context->page);
+    place_held_rates(context->page);
     return nullptr;
 }
 

@@ -13,7 +13,7 @@
 <?cs /def ?>
 <?cs def:rate_boxes(r, field, held_rates, rates, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
-<?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs each:rate = rates ?>
+<?cs if:!radio_page.held_ready ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs /if ?><?cs each:rate = rates ?>
 <label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:html_escape(name(r)) ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.held[field][name(r)][rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
 <?cs /each ?></fieldset>
 <?cs /def ?>
