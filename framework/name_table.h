@@ -32,6 +32,7 @@ public:
     std::pair<T*, bool> emplace(std::string_view name, T value) {
         if (T* found = find(name)) return {found, false};
         if (big_.empty() && small_.size() < kSmall) {
+            if (small_.empty()) small_.reserve(kSmall);
             small_.emplace_back(std::string(name), std::move(value));
             return {&small_.back().second, true};
         }
