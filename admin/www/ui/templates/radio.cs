@@ -14,13 +14,13 @@
 <?cs def:rate_boxes(r, field, held_rates, rates, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
 <?cs if:!radio_page.held_ready ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs /if ?><?cs each:rate = rates ?>
-<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:html_escape(name(r)) ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.held[field][name(r)][rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
+<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.held[field][name(r)][rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
 <?cs /each ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
-<?cs each:r = device.radio_s ?><?cs set:radio_page.band = AP.RADIO_BAND[name(r)] ?><?cs set:radio_page.mode = "" ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == r.mode ?><?cs set:radio_page.mode = name(m) ?><?cs /if ?><?cs /each ?>
-<section class='radio' id="radio-<?cs var:html_escape(name(r)) ?>" aria-labelledby="heading-<?cs var:html_escape(name(r)) ?>">
-<h2 id="heading-<?cs var:html_escape(name(r)) ?>"><?cs var:localize("radio.heading:" + name(r)) ?></h2>
+<?cs each:r = device.radio_s ?><?cs set:radio_page.r = html_escape(name(r)) ?><?cs set:radio_page.band = AP.RADIO_BAND[name(r)] ?><?cs set:radio_page.mode = "" ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == r.mode ?><?cs set:radio_page.mode = name(m) ?><?cs /if ?><?cs /each ?>
+<section class='radio' id="radio-<?cs var:radio_page.r ?>" aria-labelledby="heading-<?cs var:radio_page.r ?>">
+<h2 id="heading-<?cs var:radio_page.r ?>"><?cs var:localize("radio.heading:" + name(r)) ?></h2>
 <table class='status'>
 <caption><?cs var:localize("radio.status_caption") ?></caption>
 <tr><th scope="row"><?cs var:localize("radio.actual_channel") ?></th><td class='actual-channel'><?cs var:html_escape(r.channel) ?></td></tr>
@@ -33,20 +33,20 @@
 <form class='settings' method="post" action="webadmin">
 <input type="hidden" name="action" value="radio">
 <fieldset><legend><?cs var:localize("radio.settings") ?></legend>
-<label for="<?cs var:html_escape(name(r)) ?>-mode"><?cs var:localize("radio.mode") ?></label>
-<select id="<?cs var:html_escape(name(r)) ?>-mode" name="radio.<?cs var:html_escape(name(r)) ?>.mode">
+<label for="<?cs var:radio_page.r ?>-mode"><?cs var:localize("radio.mode") ?></label>
+<select id="<?cs var:radio_page.r ?>-mode" name="radio.<?cs var:radio_page.r ?>.mode">
 <?cs each:m = Features.radio.modes ?><?cs if:m.band == radio_page.band || m.keyword == r.mode ?><option value="<?cs var:html_escape(m.label) ?>"<?cs if:m.keyword == r.mode ?> selected<?cs /if ?>><?cs var:html_escape(m.label) ?></option>
 <?cs /if ?><?cs /each ?></select>
 
-<label for="<?cs var:html_escape(name(r)) ?>-status"><?cs var:localize("radio.status") ?></label>
-<select id="<?cs var:html_escape(name(r)) ?>-status" name="radio.<?cs var:html_escape(name(r)) ?>.status">
+<label for="<?cs var:radio_page.r ?>-status"><?cs var:localize("radio.status") ?></label>
+<select id="<?cs var:radio_page.r ?>-status" name="radio.<?cs var:radio_page.r ?>.status">
 <option value="up"<?cs if:r.status == "up" ?> selected<?cs /if ?>><?cs var:localize("radio.on") ?></option>
 <option value="down"<?cs if:r.status != "up" ?> selected<?cs /if ?>><?cs var:localize("radio.off") ?></option>
 </select>
 
 <?cs set:radio_page.channels = "" ?><?cs if:radio_page.mode != "" ?><?cs set:radio_page.channels = device.dot11[Features.radio.modes[radio_page.mode].channels] ?><?cs /if ?>
-<label for="<?cs var:html_escape(name(r)) ?>-channel"><?cs var:localize("radio.channel") ?></label>
-<select id="<?cs var:html_escape(name(r)) ?>-channel" name="radio.<?cs var:html_escape(name(r)) ?>.channel">
+<label for="<?cs var:radio_page.r ?>-channel"><?cs var:localize("radio.channel") ?></label>
+<select id="<?cs var:radio_page.r ?>-channel" name="radio.<?cs var:radio_page.r ?>.channel">
 <option value="Auto"<?cs if:r.channel_policy == "best" ?> selected<?cs /if ?>><?cs var:localize("radio.auto") ?></option>
 <?cs set:radio_page.static_shown = 0 ?><?cs if:radio_page.channel_numbers_ready ?><?cs if:radio_page.mode != "" ?><?cs each:c = radio_page.channel_numbers[Features.radio.modes[radio_page.mode].channels] ?><?cs if:#c == #r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && #c == #r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
 <?cs /each ?><?cs /if ?><?cs else ?><?cs loop:c = #1, #200, #1 ?><?cs if:string.find(radio_page.channels, "'" + c + "'") != #-1 ?><?cs if:c == r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && c == r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
@@ -67,8 +67,8 @@
 
 <form class='ssid' method="post" action="webadmin">
 <input type="hidden" name="action" value="radio_interface_update">
-<label for="<?cs var:html_escape(name(r)) ?>-ssid"><?cs var:localize("radio.ssid") ?></label>
-<input type="text" id="<?cs var:html_escape(name(r)) ?>-ssid" name="radio_interface.<?cs var:html_escape(name(r)) ?>.ssid" value="<?cs var:html_escape(device.service_set_s[name(r)].ssid) ?>" maxlength="32">
+<label for="<?cs var:radio_page.r ?>-ssid"><?cs var:localize("radio.ssid") ?></label>
+<input type="text" id="<?cs var:radio_page.r ?>-ssid" name="radio_interface.<?cs var:radio_page.r ?>.ssid" value="<?cs var:html_escape(device.service_set_s[name(r)].ssid) ?>" maxlength="32">
 <button type="submit" name="save" value="ssid"><?cs var:localize("radio.save_ssid") ?></button>
 </form>
 </section>
