@@ -43,6 +43,12 @@ public:
         return {&big_.emplace(std::string(name), std::move(value)).first->second, true};
     }
 
+    // Empties the table; its storage stays for the next use.
+    void clear() {
+        small_.clear();
+        big_.clear();
+    }
+
 private:
     static constexpr size_t kSmall = 16;
     std::vector<std::pair<std::string, T>> small_;

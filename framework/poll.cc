@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -236,7 +237,16 @@ void write_nodes(std::string_view prefix, HDF* first, bool secret_below, JsAnswe
     std::string* answer = &out.text;
     SiblingNames names(first);
     HDF* previous = nullptr;
-    std::string object;
+    // The member expressions of one level share a buffer kept for the next
+    // list at that level: a long result would otherwise allocate one per
+    // member.
+    static std::deque<std::string> buffers;
+    static size_t depth = 0;
+    if (depth == buffers.size()) buffers.emplace_back();
+    std::string& object = buffers[depth++];
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
     for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
         const char* name = hdf_obj_name(node);
         if (!name) {

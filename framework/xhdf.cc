@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,33 +91,87 @@ const char* text_of(const xmlChar* text) { return reinterpret_cast<const char*>(
 
 void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent);
 
-// An object element: its instance node with its children and attributes.
-void fill_instance(xmlNodePtr element, HDF* instance) {
+// The text of an attribute: a single text child as it stands, else the
+// joined children copied into *scratch. Null for an attribute without one.
+const char* attribute_text(xmlAttrPtr a, std::string* scratch) {
+    if (!a->children) return nullptr;
+    if (!a->children->next && a->children->type == XML_TEXT_NODE) return text_of(a->children->content);
+    xmlChar* value = xmlNodeListGetString(a->doc, a->children, 1);
+    if (!value) return nullptr;
+    scratch->assign(text_of(value));
+    xmlFree(value);
+    return scratch->c_str();
+}
+
+// Working storage of one level of conversion, kept for the next element
+// at that level: converting a long result would otherwise allocate it
+// anew for every instance.
+struct Level {
     std::vector<xmlNodePtr> children;
+    kx::NameTable<bool> seen;
+    kx::NameTable<HDF*> first_child;
+    std::string scratch;
+};
+
+class LevelScope {
+public:
+    LevelScope() {
+        if (depth() == levels().size()) levels().emplace_back();
+        level_ = &levels()[depth()++];
+        level_->children.clear();
+        level_->seen.clear();
+        level_->first_child.clear();
+    }
+    ~LevelScope() { --depth(); }
+    Level& operator*() { return *level_; }
+    Level* operator->() { return level_; }
+
+private:
+    static std::deque<Level>& levels() {
+        static std::deque<Level> all;
+        return all;
+    }
+    static size_t& depth() {
+        static size_t d = 0;
+        return d;
+    }
+    Level* level_;
+};
+
+// An object element: its instance node with its children and attributes.
+// The list of children handed down is the storage of the level converting
+// the element, which it does not use otherwise.
+void fill_instance(xmlNodePtr element, HDF* instance, Level& level) {
+    std::vector<xmlNodePtr>& children = level.children;
+    children.clear();
     for (xmlNodePtr c = element->children; c; c = c->next) children.push_back(c);
     convert_list(children, instance);
     for (xmlAttrPtr a = element->properties; a; a = a->next) {
-        xmlChar* value = xmlNodeListGetString(element->doc, a->children, 1);
-        std::optional<std::string> trimmed = _xhdf_trim(text_of(value));
-        xmlFree(value);
+        std::optional<std::string> trimmed = _xhdf_trim(attribute_text(a, &level.scratch));
         if (trimmed) kxhdf_append_child(instance, clean_name(text_of(a->name)).c_str(), trimmed->c_str());
     }
 }
 
+// The element's "name" attribute, as an instance name; none when it has
+// none or only blanks.
 std::optional<std::string> instance_name(xmlNodePtr element) {
-    xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>("name"));
-    std::optional<std::string> name;
-    if (value && _xhdf_trim(text_of(value))) name = clean_name(text_of(value));
-    xmlFree(value);
-    return name;
+    for (xmlAttrPtr a = element->properties; a; a = a->next) {
+        if (!a->name || std::strcmp(text_of(a->name), "name") != 0) continue;
+        std::string scratch;
+        const char* value = attribute_text(a, &scratch);
+        if (value && _xhdf_trim(value)) return clean_name(value);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
+    LevelScope level;
     int counter = 0;
-    kx::NameTable<bool> seen;   // names of the elements converted so far
+    kx::NameTable<bool>& seen = level->seen;   // names of the elements converted so far
     // The first child of each name under parent, kept as children are
     // appended, so finding an earlier instance list costs no walk.
-    kx::NameTable<HDF*> first_child;
+    kx::NameTable<HDF*>& first_child = level->first_child;
     for (HDF* c = kxhdf_raw_child(parent); c; c = hdf_obj_next(c)) {
         if (const char* n = hdf_obj_name(c)) first_child.emplace(n, c);
     }
@@ -166,7 +221,7 @@ void convert_list(const std::vector<xmlNodePtr>& nodes, HDF* parent) {
             if (!instance) instance = std::to_string(counter++);
             node = kxhdf_append_child(list, instance->c_str(), nullptr);
         }
-        if (node) fill_instance(e, node);
+        if (node) fill_instance(e, node, *level);
     }
 }
 
