@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/config.h"
@@ -25,6 +26,7 @@ struct Resources {
     std::vector<std::string> load_paths{"resources"};
     std::set<std::string> loaded;
     std::set<std::string> loaded_types;   // type and locale codes, NUL-separated
+    std::string last_loaded;              // the last of them asked for
 };
 
 Resources*& resources_ptr() {
@@ -221,26 +223,29 @@ int localize_is_error_value(const char* text) {
 
 char* localize(const char* key, const char* language, const char* country, const char* variant) {
     if (!key) return error_value("resource key not specified.");
-    std::string k = key;
+    std::string_view k = key;
     size_t dot = k.find('.');
-    std::string type = k.substr(0, dot);
+    std::string_view type = k.substr(0, dot);
     if (type.empty()) return error_value("resource type not specified.");
-    if (dot == std::string::npos || dot + 1 == k.size()) return error_value("resource key not specified.");
+    if (dot == std::string_view::npos || dot + 1 == k.size()) return error_value("resource key not specified.");
     for (const char* code : {language, country, variant}) {
         if (!valid_code(code)) return error_value("code must be two characters");
     }
     // A page asks for many texts of few types: each type and locale is
     // loaded once, and the list of its files is made only for an error.
     Resources& r = resources();
-    std::string loaded_key = type;
+    std::string loaded_key(type);
     for (const char* code : {language, country, variant}) {
         loaded_key += '\0';
         if (code) loaded_key += code;
     }
-    if (r.loaded_types.insert(loaded_key).second) load_type(type, language, country, variant);
+    if (loaded_key != r.last_loaded && r.loaded_types.insert(loaded_key).second) {
+        load_type(std::string(type), language, country, variant);
+    }
+    r.last_loaded = std::move(loaded_key);
     const char* value = text_of(r, key);
     if (value) return strdup(value);
-    std::string list = load_type(type, language, country, variant);
+    std::string list = load_type(std::string(type), language, country, variant);
     return error_value(std::string("resource ") + key + " not found in: " + list + ".");
 }
 
@@ -294,6 +299,8 @@ char* localizep(const char* key, const char* language, const char* country, cons
 
 char* _localize_var(const char* argument, const char* language, const char* country, const char* variant) {
     if (!argument) return localize(nullptr, language, country, variant);
+    // Most arguments are a key alone.
+    if (!std::strpbrk(argument, ", ;:")) return localize(argument, language, country, variant);
     std::vector<std::string> pieces = split_argument(argument);
     if (pieces.size() < 2) return localize(pieces[0].c_str(), language, country, variant);
     std::string arg = trim(pieces[1]);
