@@ -14,6 +14,7 @@
 #include "framework/kxcgi.h"
 #include "framework/localize.h"
 #include "framework/model_services.h"
+#include "framework/kxhdf.h"
 #include "framework/neo.h"
 #include "framework/poll.h"
 #include "framework/request_origin.h"
@@ -76,7 +77,16 @@ kx_err* _load_client_data(controller_request* request) {
             kx::list_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
             continue;
         }
-        for (HDF* c = hdf_obj_child(data.get()); c; c = hdf_obj_next(c)) {
+        HDF* next = nullptr;
+        for (HDF* c = hdf_obj_child(data.get()); c; c = next) {
+            next = hdf_obj_next(c);
+            // A node the page lacks moves over whole; one it has takes the
+            // file's nodes and values over its own.
+            if (!*name && hdf_obj_name(c) && !kxhdf_find_child(request->page, hdf_obj_name(c))) {
+                kxhdf_detach(data.get(), c);
+                kxhdf_attach(request->page, c, nullptr);
+                continue;
+            }
             std::string dest = *name ? std::string(name) + "." + hdf_obj_name(c) : std::string(hdf_obj_name(c));
             neo = hdf_copy(request->page, dest.c_str(), c);
             if (!neo && hdf_obj_value(c)) neo = hdf_set_value(request->page, dest.c_str(), hdf_obj_value(c));
