@@ -12,7 +12,10 @@
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 build-a build-b" >&2; exit 2; }
 build_a="$(cd "$1" && pwd)"
-. "$(dirname "$0")/common.sh" "$2"
+# common.sh takes the build from $1 (a sourced file sees the script's own
+# arguments in dash), so the second build becomes $1 first.
+set -- "$2"
+. "$(dirname "$0")/common.sh"
 
 bench_run_system
 export DEVICE_ROOT="$root" SCRIPT_NAME=/webadmin HTTP_HOST=127.0.0.1
