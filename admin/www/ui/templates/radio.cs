@@ -13,9 +13,9 @@
 <?cs /def ?>
 <?cs def:rate_boxes(r, field, held_rates, rates, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
-<?cs if:!radio_page.held_ready ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs /if ?><?cs each:rate = rates ?>
-<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:radio_page.held[field][name(r)][rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
-<?cs /each ?></fieldset>
+<?cs if:!radio_page.held_ready ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs /if ?><?cs with:marked = radio_page.held[field][name(r)] ?><?cs each:rate = rates ?>
+<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:marked[rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
+<?cs /each ?><?cs /with ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
 <?cs each:r = device.radio_s ?><?cs set:radio_page.r = html_escape(name(r)) ?><?cs set:radio_page.band = AP.RADIO_BAND[name(r)] ?><?cs set:radio_page.mode = "" ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == r.mode ?><?cs set:radio_page.mode = name(m) ?><?cs /if ?><?cs /each ?>
