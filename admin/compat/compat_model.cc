@@ -1,10 +1,13 @@
 #include "admin/compat/compat_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "admin/compat/compat_rows.h"
 #include "framework/kxhdf.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -70,6 +73,16 @@ compat::ClassData read_class(const std::string& class_name) {
     return data;
 }
 
+// The classes the form's fields and tables read.
+std::vector<std::string> form_classes() {
+    std::vector<std::string> classes{"interface", "detected-ap"};
+    for (int i = 0; i < compat::kRowCount; ++i) {
+        const char* c = compat::kRows[i].class_name;
+        if (c && *c && std::find(classes.begin(), classes.end(), c) == classes.end()) classes.emplace_back(c);
+    }
+    return classes;
+}
+
 struct Snapshots {
     std::map<std::string, compat::ClassData> classes;
     kx::WriteSavepoint taken{0, 0};
@@ -124,6 +137,21 @@ const ClassData& snapshot(const std::string& class_name) {
     }
     auto found = s.classes.find(class_name);
     if (found != s.classes.end()) return found->second;
+    if (s.classes.empty()) {
+        // The first class the page asks for brings every class the form
+        // shows, in one model request: each class converts its part of the
+        // common answer.
+        std::vector<std::string> classes = form_classes();
+        if (std::find(classes.begin(), classes.end(), class_name) == classes.end()) classes.push_back(class_name);
+        std::vector<std::string> paths;
+        for (const std::string& c : classes) paths.push_back("device." + c);
+        kx::ReadAhead ahead(paths);
+        for (const std::string& c : classes) {
+            ++s.reads;
+            s.classes.emplace(c, read_class(c));
+        }
+        return s.classes.find(class_name)->second;
+    }
     ++s.reads;
     return s.classes.emplace(class_name, read_class(class_name)).first->second;
 }

@@ -70,7 +70,7 @@ std::string instance_on_shipped_unit(const compat::Row& row) {
     return "-";
 }
 
-TEST_F(CompatPage, ShowsEveryFieldFromAHandfulOfClassReads) {
+TEST_F(CompatPage, ShowsEveryFieldFromOneReadOfItsClasses) {
     std::string text = page();
     for (const output_record* r = output_records; r->field; ++r) {
         EXPECT_NE(text.find("<td id=\"field-" + std::string(r->field) + "\">"), std::string::npos) << r->field;
@@ -92,16 +92,19 @@ TEST_F(CompatPage, ShowsEveryFieldFromAHandfulOfClassReads) {
     EXPECT_NE(text.find("<option value=\"staticIp\" >staticIp</option>"), std::string::npos);
     EXPECT_EQ(admintest::page_errors(text), "");
 
-    // One select per class the page shows, plus the navigation's own reads.
+    // One select per class the page shows, all in one model request.
     std::set<std::string> classes;
     std::regex select("<select><([a-z0-9-]+)");
+    int reading = 0;
     for (const std::string& request : requests_) {
-        std::smatch m;
-        if (std::regex_search(request, m, select)) {
-            EXPECT_TRUE(classes.insert(m[1]).second) << "read twice: " << m[1];
+        bool reads = false;
+        for (std::sregex_iterator m(request.begin(), request.end(), select), end; m != end; ++m) {
+            EXPECT_TRUE(classes.insert((*m)[1]).second) << "read twice: " << (*m)[1];
+            reads = true;
         }
+        reading += reads;
     }
-    EXPECT_LE(requests_.size(), 20u);
+    EXPECT_EQ(reading, 1);
     EXPECT_GE(classes.size(), 15u);
 }
 
