@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -101,8 +102,19 @@ bool file_exists(const std::string& path) {
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (pred()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
+        // A condition that cannot be told yet (an element a page being
+        // replaced has just let go) is not true yet; if it never can be,
+        // its last reason ends the wait.
+        std::exception_ptr failure;
+        try {
+            if (pred()) return true;
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            if (failure) std::rethrow_exception(failure);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -53,7 +53,9 @@ bool file_exists(const std::string& path);
 // Whether no process holds a flock on the file (a missing file is free).
 bool flock_free(const std::string& path);
 
-// Polls pred every few milliseconds until it holds or the time is up.
+// Polls pred every few milliseconds until it holds or the time is up. A
+// pred that throws counts as not holding yet; at the time limit its last
+// exception is thrown on.
 bool wait_until(const std::function<bool()>& pred,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
