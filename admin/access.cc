@@ -161,12 +161,9 @@ kx_err* dot1x_supplicant_handler(handler_context* context) {
 }
 
 kx_err* _my_radio_handler(handler_context* context) {
-    HDF* radios = nullptr;
-    HDF* basic = nullptr;
-    HDF* supported = nullptr;
-    if (kx_err* err = ui_get_input_object(context, "radio", &radios)) return err;
-    if (kx_err* err = ui_get_input_object(context, "basic-rate", &basic)) return err;
-    if (kx_err* err = ui_get_input_object(context, "supported-rate", &supported)) return err;
+    admin::RadioInputs inputs;
+    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
+    auto [radios, basic, supported] = inputs;
     // Every radio name of the request, before the first write.
     for (HDF* rates : {supported, basic}) {
         if (HDF* first = rates ? hdf_obj_child(rates) : nullptr) {

@@ -190,6 +190,12 @@ void place_held_rates(HDF* page) {
 
 namespace admin {
 
+kx_err* get_radio_inputs(handler_context* context, RadioInputs* inputs) {
+    if (kx_err* err = ui_get_input_object(context, "radio", &inputs->radios)) return err;
+    if (kx_err* err = ui_get_input_object(context, "basic-rate", &inputs->basic)) return err;
+    return ui_get_input_object(context, "supported-rate", &inputs->supported);
+}
+
 // Replaces the rates of the first radio named under a rate input object
 // ("basic-rate", "supported-rate") with the values of its children.
 kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class) {
@@ -210,12 +216,9 @@ kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* 
 extern "C" {
 
 kx_err* radio_handler(handler_context* context) {
-    HDF* radios = nullptr;
-    HDF* basic = nullptr;
-    HDF* supported = nullptr;
-    if (kx_err* err = ui_get_input_object(context, "radio", &radios)) return err;
-    if (kx_err* err = ui_get_input_object(context, "basic-rate", &basic)) return err;
-    if (kx_err* err = ui_get_input_object(context, "supported-rate", &supported)) return err;
+    admin::RadioInputs inputs;
+    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
+    auto [radios, basic, supported] = inputs;
     if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
 
     if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;

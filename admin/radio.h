@@ -33,6 +33,14 @@ const char* _radio_mode_of_label(const char* label);
 }
 
 namespace admin {
+// The radio page's input objects: "radio", "basic-rate", "supported-rate"
+// (each null when not posted).
+struct RadioInputs {
+    HDF* radios = nullptr;
+    HDF* basic = nullptr;
+    HDF* supported = nullptr;
+};
+kx_err* get_radio_inputs(handler_context* context, RadioInputs* inputs);
 // Replaces the rates of the first radio named under a rate input object
 // ("basic-rate", "supported-rate") with the values of its children.
 kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class);

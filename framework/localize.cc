@@ -26,7 +26,6 @@ struct Resources {
     std::vector<std::string> load_paths{"resources"};
     std::set<std::string> loaded;
     std::set<std::string> loaded_types;   // type and locale codes, NUL-separated
-    std::string last_loaded;              // the last of them asked for
 };
 
 Resources*& resources_ptr() {
@@ -239,10 +238,7 @@ char* localize(const char* key, const char* language, const char* country, const
         loaded_key += '\0';
         if (code) loaded_key += code;
     }
-    if (loaded_key != r.last_loaded && r.loaded_types.insert(loaded_key).second) {
-        load_type(std::string(type), language, country, variant);
-    }
-    r.last_loaded = std::move(loaded_key);
+    if (r.loaded_types.insert(loaded_key).second) load_type(std::string(type), language, country, variant);
     const char* value = text_of(r, key);
     if (value) return strdup(value);
     std::string list = load_type(std::string(type), language, country, variant);

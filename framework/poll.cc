@@ -100,33 +100,17 @@ std::vector<std::string> path_names(const std::string& path) {
 // JavaScript name, the member text that follows a prefix (".mac" or
 // "['...']"), and whether its value is secret.
 struct NameFacts {
-    std::string name;
     std::string js_name;
     std::string suffix;
     bool secret = false;
 };
 
-const NameFacts& lookup_facts(std::unordered_map<std::string, NameFacts>& known, std::string_view name);
-
 const NameFacts& facts_of(std::string_view name) {
     static std::unordered_map<std::string, NameFacts> known;
-    // A result alternates between a few names: the last two are at hand.
-    static std::pair<std::string_view, const NameFacts*> recent[2];
-    for (const auto& [n, facts] : recent) {
-        if (facts && n == name) return *facts;
-    }
-    const NameFacts& facts = lookup_facts(known, name);
-    recent[1] = recent[0];
-    recent[0] = {std::string_view(facts.name), &facts};
-    return facts;
-}
-
-const NameFacts& lookup_facts(std::unordered_map<std::string, NameFacts>& known, std::string_view name) {
     std::string key(name);
     auto it = known.find(key);
     if (it == known.end()) {
         NameFacts facts;
-        facts.name = key;
         facts.js_name = _js_name(key);
         std::string probe = "x";
         append_member(&probe, "x", facts.js_name);

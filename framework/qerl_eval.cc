@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/controller.h"
 #include "framework/secrets.h"
 #include "qerlquery.h"
 
@@ -35,6 +36,10 @@ XmlDoc parse_xml(const char* text, int length) {
     init_parser();
     return XmlDoc(xmlReadMemory(text, length, nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+void XmlDocDeleter::operator()(xmlDocPtr doc) const {
+    if (!process_ends_with_request()) xmlFreeDoc(doc);
 }
 
 XPathObject xpath_eval(xmlDocPtr document, const char* xpath) {

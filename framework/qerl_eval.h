@@ -11,12 +11,10 @@
 #include "framework/kx_err.h"
 
 namespace kx {
-// A process that ends with its request leaves documents to the exit.
-bool process_ends_with_request();
+// Frees a document, unless the process ends with its request
+// (kx::process_ends_with_request): then the exit takes it.
 struct XmlDocDeleter {
-    void operator()(xmlDocPtr doc) const {
-        if (!process_ends_with_request()) xmlFreeDoc(doc);
-    }
+    void operator()(xmlDocPtr doc) const;
 };
 using XmlDoc = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
