@@ -6,11 +6,12 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$top/build}" && pwd)"
 work="$(mktemp -d)"
 bench_pids=""
+memory=""
 
 bench_cleanup() {
   for p in $bench_pids; do kill "$p" 2>/dev/null || true; done
   for p in $bench_pids; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
+  rm -rf "$work" ${memory:+"$memory"}
 }
 trap bench_cleanup EXIT INT TERM
 
@@ -130,8 +131,13 @@ bench_module_walk() {
 
 # bench_run_system: the whole system as `make run` starts it, under
 # $work/run on free ports; returns once it is ready, with $www and $root.
+# The device keeps /tmp, /var/run, /proc and /sys in memory: so does the
+# system measured, where the machine has a memory file system at /dev/shm
+# (on disk, a file renamed over another costs a journal write each time).
 bench_run_system() {
-  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" \
+  memory=""
+  if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then memory="$(mktemp -d /dev/shm/bench.XXXXXX)"; fi
+  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" RUN_MEMORY_DIR="$memory" \
     "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
   _run_pid=$!
   bench_started "$_run_pid"

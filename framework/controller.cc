@@ -197,7 +197,11 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
     kx::list_errors(page, _action_execute_handlers(request, first));
     if (request->handled) return nullptr;
     kx::list_errors(page, _globals_execute_handlers(request));
-    if (request->data_changed) kx::list_errors(page, data_send_sync());
+    if (request->data_changed) {
+        // The save after the commit is written while the page's data is read.
+        kx::SaveDeferral deferral;
+        kx::list_errors(page, data_send_sync());
+    }
     kx::list_errors(page, _globals_exec_data_paths(request));
     kx::list_errors(page, _action_exec_data_paths(request, first));
     NEOERR* neo = hdf_set_value(page, "current_action", first->id.c_str());
@@ -318,11 +322,15 @@ kx_err* controller_process_request(void) {
         finish(&request);
         return nullptr;
     } else if (request.page_text && *request.page_text) {
-        result = kxcgi_render(request.cgi, request.page_text);
+        // The page renders while the save of its writes may still be under
+        // way; a failed save is listed and the page rendered again.
+        result = kx::render_page(request.cgi, request.page_text, kx::finish_save);
         if (result) write_rendering_failed_page(request.page, result);
     } else {
         write_no_content_page(request.actions ? &first_id : nullptr);
     }
+    // A save of a page that ended otherwise is still waited for.
+    kx_err_free(kx::finish_save());
 
     _run_post_handlers(_ui_new(&request));
     finish(&request);

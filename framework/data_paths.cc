@@ -137,6 +137,9 @@ extern "C" {
 kx_err* controller_exec_data_paths(controller_request* request) {
     for (action* a = request->actions; a; a = a->next) {
         if (request->data_changed) {
+            // The save after the commit is written while the request goes
+            // on; the controller lists its outcome before the page renders.
+            kx::SaveDeferral deferral;
             kx::list_errors(request->page, data_send_sync());
             // Synced: the controller's own sync would only save again (or
             // list a refused commit twice). Later writes mark it anew.

@@ -149,7 +149,7 @@ kx_err* write_debug_dump(CSPARSE* cs, HDF* hdf) {
     return nullptr;
 }
 
-kx_err* _cs_render(CGI* cgi, const char* text) {
+kx_err* _cs_render(CGI* cgi, const char* text, kx_err* (*late_errors)()) {
     if (!text) return KX_RAISE(kUnit, "null buffer");
     if (!*text) return KX_RAISE(kUnit, "empty buffer");
     CSPARSE* cs = nullptr;
@@ -170,6 +170,12 @@ kx_err* _cs_render(CGI* cgi, const char* text) {
     std::string page;
     err = cs_render(cs, &page, render_callback);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    if (kx_err* late = late_errors ? late_errors() : nullptr) {
+        kx::list_errors(cgi->hdf, late);
+        page.clear();
+        err = cs_render(cs, &page, render_callback);
+        if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
+    }
     if (page.empty()) return KX_RAISE(kUnit, "parsed buffer is empty");
     err = write_string(cgi, page);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
@@ -240,7 +246,7 @@ kx_err* kxcgi_parse(CGI* cgi) {
     return nullptr;
 }
 
-kx_err* kxcgi_render(CGI* cgi, const char* text) { return _cs_render(cgi, text); }
+kx_err* kxcgi_render(CGI* cgi, const char* text) { return _cs_render(cgi, text, nullptr); }
 
 kx_err* kxcgi_output(CGI* cgi, const char* text) { return kx::output_as(cgi, "text/html", text); }
 
@@ -257,6 +263,8 @@ std::string kx::html_escape(const std::string& text) {
     std::free(escaped);
     return out;
 }
+
+kx_err* kx::render_page(CGI* cgi, const char* text, kx_err* (*late_errors)()) { return _cs_render(cgi, text, late_errors); }
 
 kx_err* kx::output_as(CGI* cgi, const char* content_type, const char* text) {
     NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.ContentType", content_type);

@@ -32,6 +32,25 @@ unsigned long g_commits = 0;
 // The configuration document, kept once a read found something in it.
 std::optional<std::string> g_config_text;
 
+constexpr const char* kSaveStatement = "<update><config><startup>running</startup></config></update>";
+
+// The save of the running configuration that a sync sent without waiting
+// for its answer, while a kx::SaveDeferral lived: the query library's
+// handle to receive it by (-1: none under way).
+bool g_defer_save = false;
+int g_save = -1;
+
+bool start_save() {
+    if (!g_defer_save || g_save >= 0) return false;
+    g_save = qerlquery_qerl_send(qerl_request(kSaveStatement).c_str());
+    return g_save >= 0;   // not sent: the save is made at once, and fails as it does
+}
+
+kx_err* save_failed(kx_err* err) {
+    return kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
+                          "the changes were applied but saving the running configuration failed");
+}
+
 // Dots that separate parts of an object path; those of a condition's value
 // do not.
 int path_parts_dots(const char* path) { return static_cast<int>(kx::split_outside_conditions(path).size()) - 1; }
@@ -125,15 +144,15 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
     if (!command) return kx_err_raise("_handle_commands", kUnit, __LINE__, "command cannot be null for %s", path ? path : "(null)");
     if (std::strcmp(command, "send") == 0) {
         if (!path || std::strcmp(path, "sync") != 0) return nullptr;
+        // A save still under way is answered first: saves keep their order.
+        kx_err* earlier = kx::finish_save();
         bool committed = false;
-        kx_err* failed = _write_transaction_commit(&committed);
+        kx_err* failed = kx_err_append(earlier, _write_transaction_commit(&committed));
         if (!committed) return failed;
         // The commit stands (even when the device could not carry all of it
         // out); a failed save is still the request's error.
-        if (kx_err* err = apconf_save_running_config()) {
-            failed = kx_err_append(failed, kx_err_reraise(err, "_handle_commands", kUnit, __LINE__,
-                                                          "the changes were applied but saving the running configuration failed"));
-        }
+        if (start_save()) return failed;
+        if (kx_err* err = apconf_save_running_config()) failed = kx_err_append(failed, save_failed(err));
         return failed;
     }
     std::optional<std::string> statement;
@@ -188,7 +207,26 @@ const std::vector<std::string>& write_transaction() {
     return g_transaction ? *g_transaction : none;
 }
 
+SaveDeferral::SaveDeferral() { g_defer_save = true; }
+SaveDeferral::~SaveDeferral() { g_defer_save = false; }
+
+kx_err* finish_save() {
+    if (g_save < 0) return nullptr;
+    char* result = nullptr;
+    int length = 0;
+    int rc = qerlquery_qerl_receive(g_save, &result, &length);
+    g_save = -1;
+    std::string text;
+    kx_err* err = qerl_answer(kSaveStatement, rc, result, length, &text);
+    if (!err) err = query_checked(text);
+    if (!err) return nullptr;
+    // As the sync's own error would read.
+    return kx_err_reraise(save_failed(err), "data_service", kUnit, __LINE__, "error occured for query on path %s",
+                          "send.device.sync");
+}
+
 void model_services_reset() {
+    kx_err_free(finish_save());
     g_transaction.reset();
     g_commits = 0;
     g_config_text.reset();
@@ -252,9 +290,7 @@ ReadAhead::~ReadAhead() {
 
 extern "C" {
 
-kx_err* apconf_save_running_config(void) {
-    return _query_execute("<update><config><startup>running</startup></config></update>");
-}
+kx_err* apconf_save_running_config(void) { return _query_execute(kSaveStatement); }
 
 kx_err* ap_service(const char* command, const char* path, HDF** hdf) {
     if (!command || std::strncmp(command, "grpid:", 6) == 0) return _ap_service_select(command, path, hdf);

@@ -48,6 +48,20 @@ const std::vector<std::string>& write_transaction();
 // Forgets the write transaction and the kept configuration text.
 void model_services_reset();
 
+// While one lives, a sync that committed sends the save of the running
+// configuration on a connection of its own and returns without waiting for
+// the answer, so the request reads and renders while the daemon saves.
+// finish_save() waits for that answer and gives its error as the sync would
+// have; the next sync finishes it first.
+class SaveDeferral {
+public:
+    SaveDeferral();
+    ~SaveDeferral();
+    SaveDeferral(const SaveDeferral&) = delete;
+    SaveDeferral& operator=(const SaveDeferral&) = delete;
+};
+kx_err* finish_save();
+
 // Reads a page's "device" data paths ahead in one model round trip: their
 // selects go as one document, and while the returned guard lives each of
 // those reads converts its part of the common result instead of asking the

@@ -70,11 +70,10 @@ std::string xml_text(xmlDocPtr doc) {
 
 }  // namespace kx
 
-kx_err* qerl_query(const std::string& statement, std::string* result) {
-    std::string request = "<?xml version=\"1.0\"?><qerl>" + statement + "</qerl>";
-    char* text = nullptr;
-    int length = 0;
-    if (qerlquery_qerl_eval(request.c_str(), &text, &length) == 1) {
+std::string qerl_request(const std::string& statement) { return "<?xml version=\"1.0\"?><qerl>" + statement + "</qerl>"; }
+
+kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result) {
+    if (rc == 1) {
         std::free(text);
         return kx_err_raise("qerl_query", kUnit, __LINE__, "qerl_query error: %s",
                             kx::mask_secret_elements(statement).c_str());
@@ -87,6 +86,20 @@ kx_err* qerl_query(const std::string& statement, std::string* result) {
     result->assign(text, static_cast<size_t>(length));
     std::free(text);
     return nullptr;
+}
+
+kx_err* qerl_query(const std::string& statement, std::string* result) {
+    std::string request = qerl_request(statement);
+    char* text = nullptr;
+    int length = 0;
+    int rc = qerlquery_qerl_eval(request.c_str(), &text, &length);
+    return qerl_answer(statement, rc, text, length, result);
+}
+
+kx_err* query_checked(const std::string& text) {
+    kx::XmlDoc document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
+    if (!document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
+    return debug_qerl_check_error(document.get());
 }
 
 kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document) {

@@ -36,6 +36,13 @@ XPathObject xpath_eval(xmlDocPtr document, const char* xpath);
 
 // "<?xml version=\"1.0\"?><qerl>" statement "</qerl>" through the library.
 kx_err* qerl_query(const std::string& statement, std::string* result);
+// qerl_query in parts, for a caller that evaluates the request itself: the
+// request document of a statement, and what the query library's answer
+// (rc, text, length; the text is freed) gives.
+std::string qerl_request(const std::string& statement);
+kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result);
+// A result text's error, as _query_execute checks it.
+kx_err* query_checked(const std::string& text);
 kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document);
 kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string* text);
 kx_err* debug_get_xpath_int(xmlDocPtr document, const char* xpath, int* value);

@@ -12,6 +12,10 @@
 #   RUN_SNMP_PORT    snmpd's udp port on 127.0.0.1 (default 1161)
 #   RUN_FOREIGN_ENV  "NAME=value" words for the programs not built here
 #                    (lighttpd, snmpd), such as a sanitizer runtime to preload
+#   RUN_MEMORY_DIR   a directory on a memory file system: the device root's
+#                    /tmp, /var/run, /proc and /sys become links into it, as
+#                    the device keeps them in memory (default: on disk, under
+#                    the device root)
 set -eu
 build="$(cd "${1:-build}" && pwd)"
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,7 +64,15 @@ started() {
 
 lay_state() {
   rm -f "$state/pids"
-  mkdir -p "$root/tmp" "$root/var" "$root/etc" "$state/lighttpd"
+  mkdir -p "$root/var" "$root/etc" "$state/lighttpd"
+  if [ -n "${RUN_MEMORY_DIR:-}" ]; then
+    for dir in tmp var/run proc sys; do
+      mkdir -p "$RUN_MEMORY_DIR/$dir"
+      [ -L "$root/$dir" ] || rm -rf "$root/$dir"
+      ln -sfn "$RUN_MEMORY_DIR/$dir" "$root/$dir"
+    done
+  fi
+  mkdir -p "$root/tmp"
   # webadmin's document root: its configuration and pages, and the program.
   rm -rf "$www"
   cp -R "$top/admin/www" "$www"

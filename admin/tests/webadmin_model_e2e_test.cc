@@ -120,7 +120,8 @@ TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
     EXPECT_EQ(sent[0],
               "<?xml version=\"1.0\"?><qerl><write-transaction><update><radio name=\"wlan0\"><channel>11</channel></radio>"
               "</update></write-transaction></qerl>");
-    EXPECT_EQ(sent[1], kSave);
+    // The save follows the commit once; the page's reads go on beside it.
+    EXPECT_EQ(std::count(sent.begin() + 1, sent.end(), std::string(kSave)), 1);
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const std::string& s) { return s.find("<write-transaction>") != std::string::npos; }),
               1);
@@ -128,6 +129,20 @@ TEST_F(WebadminWithModel, PostedChannelIsCommittedThenSaved) {
     size_t wlan0 = startup.find("<radio name=\"wlan0\">");
     ASSERT_NE(wlan0, std::string::npos) << startup;
     EXPECT_EQ(startup.find("<channel>11</channel>", wlan0), startup.find("<channel>", wlan0)) << startup;
+}
+
+// The page renders while the save is written; a save that fails still
+// reaches the page, beside the committed value it could not keep.
+TEST_F(WebadminWithModel, PageOfAWriteWhoseSaveFailsSaysSo) {
+    // A directory where the startup file goes makes the save's rename fail.
+    testsupport::make_dirs(daemon_->startup_file() + "/blocked");
+    HttpResponse r = post({{"action", "radios"}, {"update.device.radio[wlan0].channel", "11"}});
+    ASSERT_EQ(r.status, 200) << r.body << server_->error_log();
+    EXPECT_NE(r.body.find("<p id='first'>[wlan0 channel 11]</p>"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("class='errors'"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("the changes were applied but saving the running configuration failed"), std::string::npos)
+        << r.body;
+    EXPECT_EQ(r.body.find("<html>"), r.body.rfind("<html>")) << "one page: " << r.body;
 }
 
 TEST_F(WebadminWithModel, PollAnswersJavaScriptAssignments) {

@@ -130,19 +130,30 @@ bool start_model() {
     return true;
 }
 
-bool save_running_config(std::string* error) {
+std::uint64_t begin_save() {
     Daemon& d = daemon();
     if (d.reset_pending) {
         log(0, "factory reset pending: the running configuration is not saved\n");
-        return true;
+        return 0;
     }
-    if (!save_config(*d.running, device::path(d.settings.startup), error)) {
-        log(0, "saving the running configuration failed: %s\n", error->c_str());
-        *error = "saving the running configuration failed: " + *error;
-        return false;
+    log(2, "running configuration queued for saving\n");
+    return d.saver.queue(device::path(d.settings.startup), config_document(*d.running, true));
+}
+
+std::string save_finished(const Saver::Done& done) {
+    if (!done.ok) {
+        log(0, "saving the running configuration failed: %s\n", done.error.c_str());
+        return "saving the running configuration failed: " + done.error;
     }
     log(1, "running configuration saved\n");
-    return true;
+    return {};
+}
+
+bool save_running_config(std::string* error) {
+    std::uint64_t id = begin_save();
+    if (id == 0) return true;
+    *error = save_finished(daemon().saver.wait(id));
+    return error->empty();
 }
 
 bool request_factory_reset(std::string* error) {

@@ -5,6 +5,7 @@
 #include "platform/pavo/commit.h"
 #include "platform/pavo/model.h"
 #include "platform/pavo/refresh.h"
+#include "platform/pavo/saver.h"
 #include "platform/pavo/services.h"
 
 #include <chrono>
@@ -63,6 +64,7 @@ struct Daemon {
     ActionQueue actions;
     Services services;
     bool reset_pending = false;       // a factory reset waits for the next start
+    Saver saver;
 
     // What pavo_config_get_running gives: the commit's after-configuration
     // while a commit runs.
@@ -95,6 +97,12 @@ bool start_model();
 // reboot request (this stand-in never reboots the host).
 // The daemon's own actions; each returns false with the reason in *error.
 bool save_running_config(std::string* error);
+// The save in two halves, for answering other clients while it is written:
+// begin_save queues the running configuration for saving (0: nothing is
+// written, a factory reset waits); save_finished logs how a save ended and
+// gives the failure to answer with ("" when it was saved).
+std::uint64_t begin_save();
+std::string save_finished(const Saver::Done& done);
 bool request_factory_reset(std::string* error);
 bool record_reboot(std::string* error);
 

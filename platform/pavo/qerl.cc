@@ -269,12 +269,29 @@ public:
         std::string failures;
         for (const std::string& failure : commit(std::move(working_), std::move(writes)))
             failures += (failures.empty() ? "" : "; ") + failure;
-        for (const auto& [property, value] : actions) {
+        for (size_t n = 0; n < actions.size(); ++n) {
+            const auto& [property, value] = actions[n];
+            // A save that ends the request may finish after this returns:
+            // the answer waits for it, the daemon does not.
+            if (defer_save_ && n + 1 == actions.size() && property == "startup" && value == "running") {
+                save_ = begin_save();
+                if (save_) {
+                    failures_before_save_ = failures;
+                    break;
+                }
+                continue;
+            }
             std::string error;
             if (!daemon_action(property, value, &error)) failures += (failures.empty() ? "" : "; ") + error;
         }
-        if (!failures.empty()) refuse(kActionFailed, failures);
+        // With a save under way the failures are answered once it ended.
+        if (!failures.empty() && !save_) refuse(kActionFailed, failures);
     }
+
+    // Lets finish leave a final save to the saving thread (save()).
+    void defer_save() { defer_save_ = true; }
+    std::uint64_t save() const { return save_; }
+    const std::string& failures_before_save() const { return failures_before_save_; }
 
     std::string result() const {
         std::string out = "<qerl_result><rc>0</rc><counter>" + std::to_string(counter_) + "</counter>";
@@ -526,6 +543,9 @@ private:
     std::vector<Write> writes_;
     long counter_ = 0;
     std::string dataset_;
+    bool defer_save_ = false;
+    std::uint64_t save_ = 0;
+    std::string failures_before_save_;
 };
 
 bool Evaluation::daemon_action(const std::string& property, const std::string& value, std::string* error) {
@@ -558,19 +578,29 @@ std::string error_result(int rc, const std::string& message) {
     return out;
 }
 
-std::string evaluate_request(std::string_view request) {
-    if (request.size() > wire::kMaxRequest) return error_result(kTooLarge, "request too large");
+namespace {
+
+Answer answered(std::string text) {
+    Answer a;
+    a.text = std::move(text);
+    return a;
+}
+
+}  // namespace
+
+Answer evaluate_request_deferred(std::string_view request) {
+    if (request.size() > wire::kMaxRequest) return answered(error_result(kTooLarge, "request too large"));
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
         request.data(), static_cast<int>(request.size()), "request.xml", nullptr,
         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) return error_result(kMalformed, "the request is not a well-formed XML document");
+    if (!doc) return answered(error_result(kMalformed, "the request is not a well-formed XML document"));
     // No document type: it could declare entities that expand without bound.
     if (doc->intSubset || doc->extSubset)
-        return error_result(kMalformed, "document type declarations are not accepted");
+        return answered(error_result(kMalformed, "document type declarations are not accepted"));
     xmlNode* root = xmlDocGetRootElement(doc.get());
     std::string root_name = root ? name_of(root) : "";
     try {
-        if (root_name == "get_conf") return config_document(*daemon().running, false);
+        if (root_name == "get_conf") return answered(config_document(*daemon().running, false));
         if (root_name != "qerl") refuse(kMalformed, "the request is not a QERL document");
         std::vector<Statement> statements;
         read_statements(root, &statements, false);
@@ -584,13 +614,37 @@ std::string evaluate_request(std::string_view request) {
             log(3, "request: %s\n", asked.c_str());
         }
         Evaluation evaluation;
+        evaluation.defer_save();
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
-        return evaluation.result();
+        Answer answer;
+        answer.save = evaluation.save();
+        answer.failures_before_save = evaluation.failures_before_save();
+        if (answer.failures_before_save.empty()) {
+            answer.text = evaluation.result();
+        } else {
+            log(2, "request refused: %s\n", answer.failures_before_save.c_str());
+            answer.text = error_result(kActionFailed, answer.failures_before_save);
+        }
+        return answer;
     } catch (const Refusal& r) {
         log(2, "request refused: %s\n", r.message.c_str());
-        return error_result(r.rc, r.message);
+        return answered(error_result(r.rc, r.message));
     }
+}
+
+std::string answer_after_save(const Answer& answer, const std::string& save_failure) {
+    if (save_failure.empty()) return answer.text;
+    std::string failures = answer.failures_before_save;
+    failures += (failures.empty() ? "" : "; ") + save_failure;
+    log(2, "request refused: %s\n", failures.c_str());
+    return error_result(kActionFailed, failures);
+}
+
+std::string evaluate_request(std::string_view request) {
+    Answer answer = evaluate_request_deferred(request);
+    if (!answer.save) return answer.text;
+    return answer_after_save(answer, save_finished(daemon().saver.wait(answer.save)));
 }
 
 }  // namespace pavo

@@ -7,6 +7,7 @@
 // rc is not 0), counter and dataset.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,18 @@ inline constexpr size_t kMaxValue = 64 * 1024;
 inline constexpr size_t kMaxName = 64;
 
 std::string evaluate_request(std::string_view request);
+
+// What a request is answered with. When it ends with a save of the running
+// configuration, the save may still be under way (save != 0): text is the
+// answer once it is done; a failed save answers answer_after_save instead.
+struct Answer {
+    std::string text;
+    std::uint64_t save = 0;
+    std::string failures_before_save;   // what failed before the save
+};
+Answer evaluate_request_deferred(std::string_view request);
+// The answer once the save ended; save_failure: "" when it was saved.
+std::string answer_after_save(const Answer& answer, const std::string& save_failure);
 std::string error_result(int rc, const std::string& message);
 
 // A name usable for an instance or group: 1..64 characters, letters, digits

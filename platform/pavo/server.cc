@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "platform/pavo/daemon.h"
 #include "platform/pavo/qerl.h"
+#include "platform/pavo/saver.h"
 #include "platform/pavo/wire/wire.h"
 
 #include <cerrno>
@@ -38,15 +39,18 @@ struct Client {
     std::string out;
     std::uint64_t discard = 0;  // bytes of a request too large to read, still to drop
     Clock::time_point last_activity = Clock::now();
+    // The answer of a request whose save is still being written; the
+    // client's next requests wait for it, so answers keep their order.
+    Answer held;
 
-    // Nothing half-read and nothing waiting to be sent.
-    bool idle() const { return in.empty() && out.empty() && discard == 0; }
+    // Nothing half-read, nothing waiting to be sent or saved.
+    bool idle() const { return in.empty() && out.empty() && discard == 0 && held.save == 0; }
     bool has_complete_request() const {
         return in.size() >= 4 && (wire::get_length(in.data()) > wire::kMaxRequest ||
                                   in.size() >= 4 + static_cast<size_t>(wire::get_length(in.data())));
     }
     // Serving waits while the client leaves its replies unread.
-    bool can_serve() const { return out.size() < kMaxQueuedReplies && has_complete_request(); }
+    bool can_serve() const { return held.save == 0 && out.size() < kMaxQueuedReplies && has_complete_request(); }
 };
 
 int make_listener(const std::string& path, int mode, std::string* error) {
@@ -176,6 +180,23 @@ public:
         for (int fd : done) drop(fd, nullptr);
     }
 
+    // Answers the requests whose saves ended.
+    void saves_finished(const std::vector<Saver::Done>& done) {
+        for (const Saver::Done& d : done) {
+            std::string failure = save_finished(d);
+            for (auto& [fd, c] : clients_) {
+                if (c.held.save != d.id) continue;
+                queue_reply(&c, answer_after_save(c.held, failure));
+                c.held = Answer{};
+            }
+        }
+    }
+
+    // Sends what the clients can take now.
+    void send_queued() {
+        for (auto& [fd, c] : clients_) write_client(fd, &c);
+    }
+
     void close_idle() {
         const Clock::time_point now = Clock::now();
         std::vector<int> expired;
@@ -232,17 +253,20 @@ private:
     // dropped as they come.
     static void serve_one(Client* c) {
         std::uint32_t length = wire::get_length(c->in.data());
-        std::string reply;
         if (length > wire::kMaxRequest) {
-            reply = error_result(kTooLarge, "request too large");
             size_t have = std::min<size_t>(c->in.size() - 4, length);
             c->in.erase(0, 4 + have);
             c->discard = length - have;
-        } else {
-            reply = evaluate_request(std::string_view(c->in).substr(4, length));
-            c->in.erase(0, 4 + static_cast<size_t>(length));
-            run_pending_actions();
+            return queue_reply(c, error_result(kTooLarge, "request too large"));
         }
+        Answer answer = evaluate_request_deferred(std::string_view(c->in).substr(4, length));
+        c->in.erase(0, 4 + static_cast<size_t>(length));
+        run_pending_actions();
+        if (answer.save) c->held = std::move(answer);
+        else queue_reply(c, answer.text);
+    }
+
+    static void queue_reply(Client* c, const std::string& reply) {
         char header[4];
         wire::put_length(header, static_cast<std::uint32_t>(reply.size()));
         c->out.append(header, 4);
@@ -317,7 +341,7 @@ int serve(const std::string& socket_device_path) {
         Clients clients(d.settings.max_clients, d.settings.idle_timeout);
         bool stopping = false;
         while (!stopping) {
-            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {listener, POLLIN, 0}};
+            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {listener, POLLIN, 0}, {d.saver.event_fd(), POLLIN, 0}};
             clients.add_poll_entries(&fds);
             if (poll(fds.data(), fds.size(), clients.poll_timeout()) < 0) {
                 if (errno == EINTR) continue;
@@ -333,13 +357,18 @@ int serve(const std::string& socket_device_path) {
                 }
                 run_pending_actions();
             }
-            for (size_t i = 2; i < fds.size(); ++i)
+            if (fds[2].revents & POLLIN) clients.saves_finished(d.saver.take_done());
+            for (size_t i = 3; i < fds.size(); ++i)
                 if (fds[i].revents) clients.handle(fds[i]);
             clients.serve_turn();
             clients.close_idle();
             // New clients last, so room is made from what this round left idle.
             if (fds[1].revents & POLLIN) clients.accept_from(listener, socket_group);
         }
+        // Saves still being written are finished before the daemon ends.
+        d.saver.stop();
+        clients.saves_finished(d.saver.take_done());
+        clients.send_queued();
     }
     close(listener);
     unlink(path.c_str());

@@ -175,7 +175,10 @@ bool file_holds(const std::string& host_path, const std::string& text) {
 }  // namespace
 
 bool save_config(const Config& config, const std::string& host_path, std::string* error) {
-    const std::string text = config_document(config, true);
+    return write_config_file(config_document(config, true), host_path, error);
+}
+
+bool write_config_file(const std::string& text, const std::string& host_path, std::string* error) {
     // A save of what the file already holds writes (and syncs) nothing.
     if (file_holds(host_path, text)) return true;
     const std::string temporary = host_path + ".new";

@@ -22,5 +22,8 @@ std::unique_ptr<Config> load_config(const std::string& host_path, std::string* e
 // Writes the document to a temporary file beside host_path, syncs it and
 // renames it over host_path, so the file is always a whole document.
 bool save_config(const Config& config, const std::string& host_path, std::string* error);
+// The same for a document already made; touches nothing of the daemon's
+// state, so the saving thread may call it.
+bool write_config_file(const std::string& text, const std::string& host_path, std::string* error);
 
 }  // namespace pavo

@@ -49,27 +49,33 @@ bool connection_usable() {
     return poll(&p, 1, 0) == 0;
 }
 
-bool open_connection(std::string* error) {
+int connect_daemon(std::string* error) {
     std::string path = device::path(pavo::wire::kSocketDevicePath);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) {
         *error = "socket path too long: " + path;
-        return false;
+        return -1;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *error = std::string("socket: ") + std::strerror(errno);
-        return false;
+        return -1;
     }
     // A local connect either succeeds or fails at once (no daemon); it does
     // not wait for the daemon to accept.
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         *error = "cannot reach the device-model daemon at " + path + ": " + std::strerror(errno);
         close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool open_connection(std::string* error) {
+    int fd = connect_daemon(error);
+    if (fd < 0) return false;
     connection_fd = fd;
     connection_pid = getpid();
     return true;
@@ -104,6 +110,25 @@ bool exchange(std::string_view request, std::string* reply, std::string* error) 
         return false;
     }
     return true;
+}
+
+int send_alone(std::string_view request, std::string* error) {
+    int fd = connect_daemon(error);
+    if (fd < 0) return -1;
+    pavo::wire::IoResult r = pavo::wire::send_frame(fd, request, Clock::now() + timeout());
+    if (r != pavo::wire::IoResult::ok) {
+        *error = describe(r);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool receive_alone(int fd, std::string* reply, std::string* error) {
+    pavo::wire::IoResult r = pavo::wire::receive_frame(fd, reply, pavo::wire::kMaxReply, Clock::now() + timeout());
+    close(fd);
+    if (r != pavo::wire::IoResult::ok) *error = describe(r);
+    return r == pavo::wire::IoResult::ok;
 }
 
 }  // namespace qerlquery

@@ -11,4 +11,10 @@ namespace qerlquery {
 // be reached or does not answer in time; *error then says why.
 bool exchange(std::string_view request, std::string* reply, std::string* error);
 
+// A request on a connection of its own: send_alone sends it and gives the
+// connection (-1 when the daemon cannot be reached); receive_alone waits
+// for the reply and closes the connection.
+int send_alone(std::string_view request, std::string* error);
+bool receive_alone(int fd, std::string* reply, std::string* error);
+
 }  // namespace qerlquery

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -178,12 +179,10 @@ query_pv* select_property(const char* class_name, const char* instance, const ch
 
 extern "C" {
 
-int qerlquery_qerl_eval(const char* request, char** result, int* length) {
-    if (result) *result = nullptr;
-    if (length) *length = 0;
-    if (!request || !result || !length) return 1;
-    std::string reply, error;
-    if (!qerlquery::exchange(request, &reply, &error)) return 1;
+namespace {
+
+// Hands a reply to the caller as qerlquery_qerl_eval does.
+int hand_reply(const std::string& reply, char** result, int* length) {
     if (reply.size() > static_cast<size_t>(INT32_MAX)) return 1;
     char* text = static_cast<char*>(std::malloc(reply.size() + 1));
     if (!text) return 1;
@@ -192,6 +191,36 @@ int qerlquery_qerl_eval(const char* request, char** result, int* length) {
     *result = text;
     *length = static_cast<int>(reply.size());
     return 0;
+}
+
+}  // namespace
+
+int qerlquery_qerl_eval(const char* request, char** result, int* length) {
+    if (result) *result = nullptr;
+    if (length) *length = 0;
+    if (!request || !result || !length) return 1;
+    std::string reply, error;
+    if (!qerlquery::exchange(request, &reply, &error)) return 1;
+    return hand_reply(reply, result, length);
+}
+
+int qerlquery_qerl_send(const char* request) {
+    if (!request) return -1;
+    std::string error;
+    return qerlquery::send_alone(request, &error);
+}
+
+int qerlquery_qerl_receive(int handle, char** result, int* length) {
+    if (result) *result = nullptr;
+    if (length) *length = 0;
+    if (handle < 0) return 1;
+    std::string reply, error;
+    if (!result || !length) {
+        close(handle);
+        return 1;
+    }
+    if (!qerlquery::receive_alone(handle, &reply, &error)) return 1;
+    return hand_reply(reply, result, length);
 }
 
 query_pv* qerlquery_get_grid(const char* class_name, const char* instance,

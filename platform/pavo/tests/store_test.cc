@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <chrono>
 #include <thread>
@@ -80,6 +83,41 @@ TEST_F(StoreTest, AFailedSaveIsAnsweredAsAFailure) {
     EXPECT_NE(result.find("saving the running configuration failed"), std::string::npos) << result;
     // The write itself was committed; only the save is reported as failed.
     EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "kept");
+}
+
+// A save waiting for its file holds back only its own answer: other
+// clients are answered meanwhile. A FIFO in the file's place holds the
+// saving thread in its open until the test opens the other end.
+TEST_F(StoreTest, ClientsAreAnsweredWhileASaveWaitsForItsFile) {
+    daemon_->stop();
+    testsupport::PavoOptions options;
+    options.debug = 2;
+    start(options);
+    const std::string file = root() + "/etc/pavo/startup-config.xml";
+    ASSERT_EQ(rc_of(q("<update><host><id>waiting</id></host></update>")), 0);
+    std::remove(file.c_str());
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    int save = qerlquery_qerl_send(("<?xml version=\"1.0\"?><qerl>" + std::string(kSave) + "</qerl>").c_str());
+    ASSERT_GE(save, 0);
+    testsupport::wait_until([&] { return daemon_->log().find("queued for saving") != std::string::npos; });
+    EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "waiting");
+    pollfd answer{save, POLLIN, 0};
+    EXPECT_EQ(poll(&answer, 1, 0), 0) << "the save was answered before its file was written";
+    // The other end of the FIFO lets the save go on: it finds no regular
+    // file there and replaces it.
+    int fd = -1;
+    testsupport::wait_until([&] { return (fd = open(file.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+    close(fd);
+    char* result = nullptr;
+    int length = 0;
+    ASSERT_EQ(qerlquery_qerl_receive(save, &result, &length), 0);
+    std::string saved(result, static_cast<size_t>(length));
+    std::free(result);
+    EXPECT_EQ(rc_of(saved), 0) << saved;
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(testsupport::read_file(file).find("<id>waiting</id>"), std::string::npos);
 }
 
 TEST_F(StoreTest, ClassesWithoutPlugInAreKeptAside) {

@@ -39,6 +39,16 @@ typedef struct query_pv {
  * still a success of this call. */
 int qerlquery_qerl_eval(const char *request, char **result, int *length);
 
+/* qerlquery_qerl_eval in two halves, for a caller with other work to do
+ * while the daemon answers (its other requests included): the document
+ * goes on a connection of its own. qerlquery_qerl_send returns once it is
+ * sent, with a handle for qerlquery_qerl_receive, or -1 when the daemon
+ * cannot be reached. qerlquery_qerl_receive waits for the result and hands
+ * it back as qerlquery_qerl_eval does; it releases the handle in every
+ * case, and each handle is received once. */
+int qerlquery_qerl_send(const char *request);
+int qerlquery_qerl_receive(int handle, char **result, int *length);
+
 /* The instances of a class as a grid, or NULL (none, or failure).
  * instance: NULL for all, else only that instance (or group).
  * properties: list of wanted names (values ignored), NULL for all.

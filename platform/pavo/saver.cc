@@ -1,0 +1,81 @@
+#include "platform/pavo/saver.h"
+
+#include "platform/pavo/store.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace pavo {
+
+Saver::~Saver() {
+    stop();
+    if (event_fd_ >= 0) close(event_fd_);
+}
+
+std::uint64_t Saver::queue(std::string host_path, std::string text) {
+    std::uint64_t id;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) {
+            if (event_fd_ < 0) event_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            stopping_ = false;
+            thread_ = std::thread(&Saver::run, this);
+        }
+        id = next_id_++;
+        jobs_.push_back({id, std::move(host_path), std::move(text)});
+    }
+    changed_.notify_all();
+    return id;
+}
+
+std::vector<Saver::Done> Saver::take_done() {
+    std::uint64_t count = 0;
+    if (event_fd_ >= 0) (void)!read(event_fd_, &count, sizeof count);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Done> done;
+    for (auto& [id, d] : done_) done.push_back(std::move(d));
+    done_.clear();
+    return done;
+}
+
+Saver::Done Saver::wait(std::uint64_t id) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return done_.count(id) != 0; });
+    Done d = std::move(done_[id]);
+    done_.erase(id);
+    return d;
+}
+
+void Saver::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void Saver::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;   // stopping, and nothing left to write
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        Done d;
+        d.id = job.id;
+        d.ok = write_config_file(job.text, job.path, &d.error);
+        lock.lock();
+        done_[job.id] = std::move(d);
+        lock.unlock();
+        changed_.notify_all();
+        if (event_fd_ >= 0) {
+            std::uint64_t one = 1;
+            (void)!write(event_fd_, &one, sizeof one);
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace pavo

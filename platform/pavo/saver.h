@@ -1,0 +1,61 @@
+// Saves of the running configuration, written by a thread of their own:
+// while one waits for the disk the daemon goes on answering other clients,
+// and the client that asked for the save is answered once it is done.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pavo {
+
+class Saver {
+public:
+    struct Done {
+        std::uint64_t id = 0;
+        bool ok = true;
+        std::string error;   // why it failed
+    };
+
+    Saver() = default;
+    Saver(const Saver&) = delete;
+    Saver& operator=(const Saver&) = delete;
+    // Every save queued is carried out before the daemon ends.
+    ~Saver();
+
+    // Queues the document for the file host_path; saves are written in the
+    // order queued. Returns the save's number (never 0).
+    std::uint64_t queue(std::string host_path, std::string text);
+    // Readable while finished saves wait to be taken; -1 before the first save.
+    int event_fd() const { return event_fd_; }
+    // The saves finished since the last call (and not waited for).
+    std::vector<Done> take_done();
+    // Blocks until save `id` is finished.
+    Done wait(std::uint64_t id);
+    // Finishes every queued save and stops the thread.
+    void stop();
+
+private:
+    struct Job {
+        std::uint64_t id;
+        std::string path;
+        std::string text;
+    };
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    std::map<std::uint64_t, Done> done_;
+    std::uint64_t next_id_ = 1;
+    bool stopping_ = false;
+    int event_fd_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace pavo
