@@ -201,7 +201,6 @@ awk -v runs="$runs" -v lr="$list_runs" \
   printf row, "channel-change POST / trivial", sprintf("%.2fx", px), "<= 6x"
   printf row, "POST changing nothing - GET (in trivials)", sprintf("%+.2fx", sx - gx), "<= +0.5x"
   rss = hk; if (gk > rss) rss = gk; if (pk > rss) rss = pk; if (sk > rss) rss = sk
-  if (ENVIRON["FLOORS_DEBUG"] != "") printf "rss home %d get %d post %d same %d; ms home %s get %s post %s same %s\n", hk, gk, pk, sk, ENVIRON["home_ms"], ENVIRON["get_ms"], ENVIRON["post_ms"], ENVIRON["same_ms"]
   printf row, "peak RSS (median of the largest page)", sprintf("%.2f MiB", rss / 1024), "<= 4 MiB"
   printf row, "poll of 10000-member list / trivial", sprintf("%.1fx", p3 / t), "<= 30x"
   printf row, "page of 10000-member list / trivial", sprintf("%.1fx", g3 / t), "<= 30x"
