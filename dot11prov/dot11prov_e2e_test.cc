@@ -304,6 +304,11 @@ TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {
     EXPECT_EQ(get("radio", "wlan0", "mac"), mac);
     EXPECT_EQ(get("radio", "wlan0", "num-sta"), "3");
     EXPECT_EQ(get("radio", "wlan0", "wlan-util"), "27");
+    // A read of both asks hostapd once: one STATS reply gives both.
+    int stats = count("wlan1", "STATS");
+    std::string both = testsupport::qerl("<select><radio name=\"wlan1\" refresh=\"now\"><num-sta/><wlan-util/></radio></select>");
+    EXPECT_NE(both.find("<num-sta>1</num-sta><wlan-util>8</wlan-util>"), std::string::npos) << both;
+    EXPECT_EQ(count("wlan1", "STATS"), stats + 1);
     EXPECT_EQ(get("bss", "wlan0bssvap0", "mac"), mac);
     EXPECT_EQ(get("interface", "wlan0", "fcs-error-count"), "6");
     EXPECT_EQ(get("interface", "wlan1", "fcs-error-count"), "11");

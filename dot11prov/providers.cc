@@ -42,8 +42,19 @@ std::optional<std::string> get_mac(const std::string& interface) {
     return mac;
 }
 
+// The STATS reply of the radio whose refresh runs: its two values come
+// from one request, asked for by the first of them. The daemon refreshes
+// a radio's own values (radio_refresh) before its property values, so
+// that call starts each radio's refresh anew.
+struct RefreshStats {
+    std::string radio;
+    std::optional<HostapdReply> reply;
+};
+RefreshStats refresh_stats;
+
 void radio_refresh(pavo_instance_t* radio) {
     const char* name = pavo_instance_get_name(radio);
+    refresh_stats = {name ? name : "", std::nullopt};
     if (!name) return;
     // What the driver does not report is not known: no stale values.
     pavo_instance_set_value(radio, "channel", nullptr);
@@ -68,7 +79,13 @@ const char* radio_stat_refresh(pavo_instance_t* radio, const char* property, pav
     const char* name = pavo_instance_get_name(radio);
     if (!name) return nullptr;
     const std::string socket = "hostapd-" + std::string(name);
-    HostapdReply reply = hostapd_request(name, "STATS", 80, 10);
+    HostapdReply own;
+    if (refresh_stats.radio != name) {
+        own = hostapd_request(name, "STATS", 80, 10);   // outside a radio's refresh
+    } else if (!refresh_stats.reply) {
+        refresh_stats.reply = hostapd_request(name, "STATS", 80, 10);
+    }
+    const HostapdReply& reply = refresh_stats.radio == name ? *refresh_stats.reply : own;
     if (!reply.connected) {
         eprintf("%s: %s api connection failed.\n", "radio_stat_refresh", socket.c_str());
         return nullptr;
