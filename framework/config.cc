@@ -76,14 +76,20 @@ bool file_text(const std::string& dir, HdfFile& file) {
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             file.text_failed = true;
         } else {
-            char buffer[8192];
+            // Room for one byte more than the file holds: a read that does
+            // not fill it has reached the end, with no second read to say so.
+            size_t room = static_cast<size_t>(st.st_size) + 1;
+            size_t have = 0;
             for (;;) {
-                ssize_t n = read(fd, buffer, sizeof buffer);
+                file.text.resize(have + room);
+                ssize_t n = read(fd, file.text.data() + have, room);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) file.text_failed = true;
-                if (n <= 0) break;
-                file.text.append(buffer, static_cast<size_t>(n));
+                if (n > 0) have += static_cast<size_t>(n);
+                if (n <= 0 || static_cast<size_t>(n) < room) break;
+                room = 8192;   // it grew meanwhile
             }
+            file.text.resize(have);
         }
         if (fd >= 0) close(fd);
     }
@@ -147,11 +153,13 @@ enum class Walk { more, stop };
 
 // Adds a directory and all directories below it, depth first; stops when
 // the list is full or the tree cannot be read.
-Walk add_tree(std::vector<std::string>& dirs, const std::string& path) {
+Walk add_tree(std::vector<std::string>& dirs, const std::string& path, bool known_dir = false) {
     if (dirs.size() >= KX_SEARCH_DIRS_MAX) return Walk::stop;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Walk::more : Walk::stop;
-    if (!S_ISDIR(st.st_mode)) return Walk::stop;
+    if (!known_dir) {
+        if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? Walk::more : Walk::stop;
+        if (!S_ISDIR(st.st_mode)) return Walk::stop;
+    }
     DIR* dir = opendir(path.c_str());
     if (!dir) return Walk::stop;
     dirs.push_back(path);
@@ -173,7 +181,7 @@ Walk add_tree(std::vector<std::string>& dirs, const std::string& path) {
             break;
         }
         if (!S_ISDIR(st.st_mode)) continue;
-        if (add_tree(dirs, child) == Walk::stop) {
+        if (add_tree(dirs, child, true) == Walk::stop) {
             result = Walk::stop;
             break;
         }
