@@ -61,3 +61,26 @@ extern "C" int qerlquery_qerl_eval(const char* request, char** result, int* leng
     *length = static_cast<int>(g_reply.size());
     return 0;
 }
+
+// And of its two halves: the answer is made as the document is sent, and
+// handed over when it is received.
+namespace {
+std::string g_sent_answer;
+}
+
+extern "C" int qerlquery_qerl_send(const char* request) {
+    char* result = nullptr;
+    int length = 0;
+    if (qerlquery_qerl_eval(request, &result, &length) != 0) return -1;
+    g_sent_answer.assign(result, static_cast<size_t>(length));
+    std::free(result);
+    return 0;
+}
+
+extern "C" int qerlquery_qerl_receive(int, char** result, int* length) {
+    *result = static_cast<char*>(std::malloc(g_sent_answer.size() + 1));
+    std::memcpy(*result, g_sent_answer.data(), g_sent_answer.size());
+    (*result)[g_sent_answer.size()] = '\0';
+    *length = static_cast<int>(g_sent_answer.size());
+    return 0;
+}
