@@ -136,8 +136,15 @@ std::uint64_t begin_save() {
         log(0, "factory reset pending: the running configuration is not saved\n");
         return 0;
     }
+    std::string path = device::path(d.settings.startup);
+    std::string text = config_document(*d.running, true);
+    // What the file holds already needs no thread and no disk.
+    if (d.saver.holds(path, text)) {
+        log(1, "running configuration saved\n");
+        return 0;
+    }
     log(2, "running configuration queued for saving\n");
-    return d.saver.queue(device::path(d.settings.startup), config_document(*d.running, true));
+    return d.saver.queue(std::move(path), std::move(text));
 }
 
 std::string save_finished(const Saver::Done& done) {

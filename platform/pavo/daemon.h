@@ -99,7 +99,8 @@ bool start_model();
 bool save_running_config(std::string* error);
 // The save in two halves, for answering other clients while it is written:
 // begin_save queues the running configuration for saving (0: nothing is
-// written, a factory reset waits); save_finished logs how a save ended and
+// written: the file holds it already, as the last save left it, or a
+// factory reset waits); save_finished logs how a save ended and
 // gives the failure to answer with ("" when it was saved).
 std::uint64_t begin_save();
 std::string save_finished(const Saver::Done& done);

@@ -55,6 +55,15 @@ void Saver::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+bool Saver::holds(const std::string& host_path, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writing_ || !jobs_.empty() || saved_.size < 0 || saved_.path != host_path || saved_.text != text) return false;
+    struct stat st {};
+    return stat(host_path.c_str(), &st) == 0 && st.st_dev == saved_.device && st.st_ino == saved_.inode &&
+           st.st_size == saved_.size && st.st_mtim.tv_sec == saved_.modified.tv_sec &&
+           st.st_mtim.tv_nsec == saved_.modified.tv_nsec;
+}
+
 void Saver::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -62,12 +71,20 @@ void Saver::run() {
         if (jobs_.empty()) return;   // stopping, and nothing left to write
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
+        writing_ = true;
         lock.unlock();
         Done d;
         d.id = job.id;
         d.ok = write_config_file(job.text, job.path, &d.error);
+        Saved saved;
+        struct stat st {};
+        if (d.ok && stat(job.path.c_str(), &st) == 0) {
+            saved = {std::move(job.path), std::move(job.text), st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        }
         lock.lock();
-        done_[job.id] = std::move(d);
+        saved_ = std::move(saved);
+        writing_ = false;
+        done_[d.id] = std::move(d);
         lock.unlock();
         changed_.notify_all();
         if (event_fd_ >= 0) {

@@ -9,7 +9,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 namespace pavo {
@@ -39,6 +41,10 @@ public:
     Done wait(std::uint64_t id);
     // Finishes every queued save and stops the thread.
     void stop();
+    // Whether the file already holds text, as the last save left it: no
+    // save is under way, that save wrote (or found) this text there, and
+    // the file is still the one it left, unchanged.
+    bool holds(const std::string& host_path, const std::string& text);
 
 private:
     struct Job {
@@ -54,6 +60,17 @@ private:
     std::map<std::uint64_t, Done> done_;
     std::uint64_t next_id_ = 1;
     bool stopping_ = false;
+    bool writing_ = false;   // a job taken from the queue is being written
+    // What the last save left: the file's text and identity.
+    struct Saved {
+        std::string path;
+        std::string text;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+    };
+    Saved saved_;
     int event_fd_ = -1;
     std::thread thread_;
 };
