@@ -90,14 +90,14 @@ std::optional<std::string> instance_of(const Row& row, bool* missing) {
         case Source::kApKey:
             if (const char* value = ap_get_value(row.instance)) name = value;
             break;
-        case Source::kEthernet: name = ethernet_interface(row.instance); break;
+        case Source::kEthernet: name = ethernet_interface(row.instance.str()); break;
     }
     *missing = !name;
     return name;
 }
 
 Read read_of(const Row& row, const std::optional<std::string>& instance, const char* property) {
-    return snapshot_read(row.class_name, instance, property, row.where_field, row.where_value);
+    return snapshot_read(row.class_name.str(), instance, property, row.where_field, row.where_value);
 }
 
 // The VLAN id of a role's VLAN interface; "" when the unit has none.
@@ -174,7 +174,7 @@ Text two_switch(const Row& row, const std::string& instance) {
 }
 
 Text wds_bridge(const Row& row, const std::string& link) {
-    Read port = snapshot_read(row.class_name, std::string("brguest"), row.property, "interface", link.c_str());
+    Read port = snapshot_read(row.class_name.str(), std::string("brguest"), row.property.str(), "interface", link.c_str());
     if (port.error()) return port.text;
     return std::string(port.has_text() ? "Guest" : "Internal");
 }
@@ -193,7 +193,7 @@ Text convert_value(const Row& row, const Read& r) {
         case Shape::kDefault: return r.none() ? Text(row.a) : r.shown();
         case Shape::kDefaultOrEmpty: return r.none() || r.text.empty() ? Text(row.a) : r.shown();
         case Shape::kThreshold:
-            return r.none() || r.text.empty() || r.text == row.b ? Text(row.a) : r.shown();
+            return r.none() || r.text.empty() || r.text == row.b.str() ? Text(row.a) : r.shown();
         case Shape::kOctet: {
             if (r.none()) return std::nullopt;
             char* octet = get_token(r.text.c_str(), '.', row.n);
@@ -205,7 +205,7 @@ Text convert_value(const Row& row, const Read& r) {
             return r.none() ? (row.a ? Text(row.a) : std::nullopt) : convert(r, up_to_on_off);
         case Shape::kYesOn:
             return r.none() ? (row.a ? Text(row.a) : std::nullopt) : convert(r, yes_to_on_off);
-        case Shape::kEquals: return std::string(r.has_text() && r.text == row.a ? row.b : row.c);
+        case Shape::kEquals: return std::string(r.has_text() && r.text == row.a.str() ? row.b : row.c);
         case Shape::kNonEmptyOn: return std::string(r.has_text() && !r.text.empty() ? "on" : "off");
         case Shape::kRadioStatus:
             return r.none() || r.text.empty() ? Text("on") : convert(r, up_to_on_off);
@@ -221,7 +221,7 @@ Text run_row(const Row& row) {
         case Shape::kBlockedUrlTable: return blocked_url_table();
         case Shape::kLanVlanId: return lan_vlan_id();
         case Shape::kGuestVlanId: return guest_vlan_id();
-        case Shape::kVlanRoleId: return vlan_role_id(row.a);
+        case Shape::kVlanRoleId: return vlan_role_id(row.a.str());
         default: break;
     }
     bool missing = false;

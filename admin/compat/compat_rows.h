@@ -2,6 +2,8 @@
 // where in the model it is read. One engine (compat_outputs.cc) runs them.
 #pragma once
 
+#include "admin/compat/inline_text.h"
+
 namespace compat {
 
 enum class Shape {
@@ -39,19 +41,21 @@ enum class Source {
     kEthernet,   // the wired interface of role <instance>
 };
 
+// Its texts sit in the row (InlineText), so the table needs no fixing up
+// when the program starts.
 struct Row {
-    const char* field;
+    InlineText<52> field;
     Shape shape;
-    const char* class_name;
+    InlineText<20> class_name;
     Source source;
-    const char* instance;
-    const char* property;
-    const char* a = nullptr;
-    const char* b = nullptr;
-    const char* c = nullptr;
+    InlineText<12> instance;
+    InlineText<40> property;
+    InlineText<28> a = nullptr;
+    InlineText<12> b = nullptr;
+    InlineText<12> c = nullptr;
     int n = 0;
-    const char* where_field = nullptr;
-    const char* where_value = nullptr;
+    InlineText<8> where_field = nullptr;
+    InlineText<8> where_value = nullptr;
 };
 
 extern const Row* const kRows;

@@ -60,10 +60,10 @@ std::string instance_on_shipped_unit(const compat::Row& row) {
     };
     switch (row.source) {
         case Source::kClass: return "";
-        case Source::kFixed: return row.instance;
+        case Source::kFixed: return row.instance.str();
         case Source::kEthernet: return "eth0";
         case Source::kApKey: {
-            auto found = keys.find(row.instance);
+            auto found = keys.find(row.instance.str());
             return found == keys.end() ? "-" : found->second;
         }
     }
@@ -181,7 +181,7 @@ TEST_F(CompatPage, MarkupStoredInTheModelIsShownAsText) {
         if (!row.class_name || instance == "-") continue;
         // A second property: the channel's static channel, a two-switch field's second switch.
         bool second = row.shape == compat::Shape::kChannel || row.shape == compat::Shape::kTwoSwitch;
-        for (const char* p : {row.property, second ? row.a : nullptr}) {
+        for (const char* p : {static_cast<const char*>(row.property), second ? static_cast<const char*>(row.a) : nullptr}) {
             if (p) targets.emplace(row.class_name, instance, p);
         }
     }
