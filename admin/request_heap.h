@@ -27,7 +27,7 @@ public:
             return block;
         }
         size_t capacity = capacity_of_class(index);
-        if (static_cast<size_t>(end_ - next_) < kHeader + capacity && !reserve()) return nullptr;
+        if (static_cast<size_t>(limit_ - next_) < kHeader + capacity && !extend(kHeader + capacity)) return nullptr;
         if (fresh) *fresh = next_ + kHeader >= untouched_;
         return carve(capacity);
     }
@@ -53,7 +53,7 @@ public:
         if (size <= capacity) return true;
         if (static_cast<char*>(block) + capacity != next_) return false;
         size_t wanted = capacity_of_class(class_of(size));
-        if (static_cast<size_t>(end_ - static_cast<char*>(block)) < wanted) return false;
+        if (static_cast<size_t>(limit_ - static_cast<char*>(block)) < wanted) return false;
         set_capacity(block, wanted);
         next_ = static_cast<char*>(block) + wanted;
         if (next_ > untouched_) untouched_ = next_;
@@ -89,13 +89,17 @@ private:
         if (next_ > untouched_) untouched_ = next_;
         return block;
     }
-    // Takes the region (once); false when there is none or it is used up.
-    bool reserve();
+    // Makes room for need more bytes at next_: takes the region (once), and
+    // once a request has used much of it, has the kernel fill the pages
+    // ahead in one go rather than one fault a page. False when there is no
+    // region or it is used up.
+    bool extend(size_t need);
 
     FreeBlock* free_[kClasses] = {};
     char* begin_ = nullptr;
     char* next_ = nullptr;
     char* end_ = nullptr;
+    char* limit_ = nullptr;       // where the next extend is due (at most end_)
     char* untouched_ = nullptr;   // from here on the region was never handed out: its bytes are zero
     bool reserved_ = false;
 };
