@@ -74,7 +74,7 @@ set_list() {  # set_list N: the group "benchList" has N members
     printf "</write-transaction></qerl>\n" }' > "$work/list/insert.xml"
   qerl < "$work/list/insert.xml" > /dev/null
 }
-list_runs=$(( runs / 10 )); [ "$list_runs" -ge 5 ] || list_runs=5
+list_runs=$(( runs / 4 )); [ "$list_runs" -ge 5 ] || list_runs=5
 cd "$work/list/www"
 for size in 0 2500 5000 10000 20000; do
   set_list "$size"
