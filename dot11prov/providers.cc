@@ -80,12 +80,14 @@ const char* radio_stat_refresh(pavo_instance_t* radio, const char* property, pav
     if (!name) return nullptr;
     const std::string socket = "hostapd-" + std::string(name);
     HostapdReply own;
-    if (refresh_stats.radio != name) {
+    const HostapdReply* asked = &own;
+    if (refresh_stats.radio == name) {
+        if (!refresh_stats.reply) refresh_stats.reply = hostapd_request(name, "STATS", 80, 10);
+        asked = &*refresh_stats.reply;
+    } else {
         own = hostapd_request(name, "STATS", 80, 10);   // outside a radio's refresh
-    } else if (!refresh_stats.reply) {
-        refresh_stats.reply = hostapd_request(name, "STATS", 80, 10);
     }
-    const HostapdReply& reply = refresh_stats.radio == name ? *refresh_stats.reply : own;
+    const HostapdReply& reply = *asked;
     if (!reply.connected) {
         eprintf("%s: %s api connection failed.\n", "radio_stat_refresh", socket.c_str());
         return nullptr;

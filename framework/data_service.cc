@@ -55,6 +55,10 @@ struct WritePath {
 
 namespace kx {
 
+kx_err* data_path_error(kx_err* cause, const char* path) {
+    return kx_err_reraise(cause, "data_service", kUnit, __LINE__, "error occured for query on path %s", path);
+}
+
 std::vector<std::string> path_components(const std::string& path) {
     std::vector<std::string> out;
     std::string current;
@@ -171,7 +175,7 @@ kx_err* data_service(const char* path, HDF** hdf) {
         char* text = kx_err_asstring(err);
         leave_error_text(hdf, path, text ? text : "");
         std::free(text);
-        return KX_RERAISE(err, kUnit, "error occured for query on path %s", path);
+        return kx::data_path_error(err, path);
     }
     return nullptr;
 }

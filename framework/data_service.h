@@ -48,5 +48,7 @@ std::vector<std::string> path_components(const std::string& path);
 // address, a mask) belongs to the condition.
 std::vector<std::string> split_outside_conditions(const std::string& path);
 void data_reset();
+// The error a service's error becomes on its way out of data_service.
+kx_err* data_path_error(kx_err* cause, const char* path);
 }
 #endif

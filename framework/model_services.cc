@@ -221,8 +221,7 @@ kx_err* finish_save() {
     if (!err) err = query_checked(text);
     if (!err) return nullptr;
     // As the sync's own error would read.
-    return kx_err_reraise(save_failed(err), "data_service", kUnit, __LINE__, "error occured for query on path %s",
-                          "send.device.sync");
+    return data_path_error(save_failed(err), "send.device.sync");
 }
 
 void model_services_reset() {

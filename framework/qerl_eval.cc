@@ -96,18 +96,26 @@ kx_err* qerl_query(const std::string& statement, std::string* result) {
     return qerl_answer(statement, rc, text, length, result);
 }
 
+namespace {
+
+kx_err* result_document(const std::string& text, kx::XmlDoc* document) {
+    *document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
+    if (!*document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
+    return nullptr;
+}
+
+}  // namespace
+
 kx_err* query_checked(const std::string& text) {
-    kx::XmlDoc document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
-    if (!document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
+    kx::XmlDoc document;
+    if (kx_err* err = result_document(text, &document)) return err;
     return debug_qerl_check_error(document.get());
 }
 
 kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document) {
     std::string text;
     if (kx_err* err = qerl_query(statement, &text)) return err;
-    *document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
-    if (!*document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
-    return nullptr;
+    return result_document(text, document);
 }
 
 kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string* text) {
@@ -163,7 +171,7 @@ kx_err* debug_qerl_check_error(xmlDocPtr document) {
 }
 
 kx_err* _query_execute(const std::string& statement) {
-    kx::XmlDoc document;
-    if (kx_err* err = doc_for_query(statement, &document)) return err;
-    return debug_qerl_check_error(document.get());
+    std::string text;
+    if (kx_err* err = qerl_query(statement, &text)) return err;
+    return query_checked(text);
 }

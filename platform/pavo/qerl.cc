@@ -273,7 +273,7 @@ public:
             const auto& [property, value] = actions[n];
             // A save that ends the request may finish after this returns:
             // the answer waits for it, the daemon does not.
-            if (defer_save_ && n + 1 == actions.size() && property == "startup" && value == "running") {
+            if (n + 1 == actions.size() && property == "startup" && value == "running") {
                 save_ = begin_save();
                 if (save_) {
                     failures_before_save_ = failures;
@@ -288,8 +288,7 @@ public:
         if (!failures.empty() && !save_) refuse(kActionFailed, failures);
     }
 
-    // Lets finish leave a final save to the saving thread (save()).
-    void defer_save() { defer_save_ = true; }
+    // The save finish left to the saving thread (0: none).
     std::uint64_t save() const { return save_; }
     const std::string& failures_before_save() const { return failures_before_save_; }
 
@@ -543,7 +542,6 @@ private:
     std::vector<Write> writes_;
     long counter_ = 0;
     std::string dataset_;
-    bool defer_save_ = false;
     std::uint64_t save_ = 0;
     std::string failures_before_save_;
 };
@@ -614,7 +612,6 @@ Answer evaluate_request_deferred(std::string_view request) {
             log(3, "request: %s\n", asked.c_str());
         }
         Evaluation evaluation;
-        evaluation.defer_save();
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
         Answer answer;

@@ -174,10 +174,6 @@ bool file_holds(const std::string& host_path, const std::string& text) {
 
 }  // namespace
 
-bool save_config(const Config& config, const std::string& host_path, std::string* error) {
-    return write_config_file(config_document(config, true), host_path, error);
-}
-
 bool write_config_file(const std::string& text, const std::string& host_path, std::string* error) {
     // A save of what the file already holds writes (and syncs) nothing.
     if (file_holds(host_path, text)) return true;

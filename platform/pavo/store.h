@@ -19,11 +19,11 @@ std::string config_document(const Config& config, bool for_file);
 // *error set) when the file cannot be read or parsed.
 std::unique_ptr<Config> load_config(const std::string& host_path, std::string* error);
 
-// Writes the document to a temporary file beside host_path, syncs it and
-// renames it over host_path, so the file is always a whole document.
-bool save_config(const Config& config, const std::string& host_path, std::string* error);
-// The same for a document already made; touches nothing of the daemon's
-// state, so the saving thread may call it.
+// Writes a configuration document (config_document(..., true)) to a
+// temporary file beside host_path, syncs it and renames it over host_path,
+// so the file is always a whole document; a file that holds it already is
+// left as it is. Touches nothing of the daemon's state, so the saving
+// thread calls it.
 bool write_config_file(const std::string& text, const std::string& host_path, std::string* error);
 
 }  // namespace pavo
