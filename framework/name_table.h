@@ -1,29 +1,30 @@
 // A table from names to values for the sibling lists of results: most lists
-// hold a handful of names, searched in place without allocating a hash;
-// a long one (an instance list of thousands) moves into a hash table, so
-// each lookup stays constant time.
+// hold a handful of names, searched in place without allocating; a long one
+// (an instance list of thousands) moves into a hash table, so each lookup
+// stays constant time. Key: std::string, or std::string_view where the
+// names outlive the table.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace kx {
 
-template <class T>
+template <class T, class Key = std::string>
 class NameTable {
 public:
     // The value of name, or null.
     T* find(std::string_view name) {
         if (big_.empty()) {
-            for (auto& [n, v] : small_) {
-                if (n == name) return &v;
+            for (size_t i = 0; i < used_; ++i) {
+                if (small_[i].first == name) return &small_[i].second;
             }
             return nullptr;
         }
-        auto it = big_.find(std::string(name));
+        auto it = big_.find(Key(name));
         return it == big_.end() ? nullptr : &it->second;
     }
 
@@ -31,28 +32,28 @@ public:
     // tells whether it was made.
     std::pair<T*, bool> emplace(std::string_view name, T value) {
         if (T* found = find(name)) return {found, false};
-        if (big_.empty() && small_.size() < kSmall) {
-            if (small_.empty()) small_.reserve(kSmall);
-            small_.emplace_back(std::string(name), std::move(value));
-            return {&small_.back().second, true};
+        if (big_.empty() && used_ < kSmall) {
+            small_[used_] = {Key(name), std::move(value)};
+            return {&small_[used_++].second, true};
         }
         if (big_.empty()) {
-            for (auto& [n, v] : small_) big_.emplace(std::move(n), std::move(v));
-            small_.clear();
+            for (size_t i = 0; i < used_; ++i) big_.emplace(std::move(small_[i].first), std::move(small_[i].second));
+            used_ = 0;
         }
-        return {&big_.emplace(std::string(name), std::move(value)).first->second, true};
+        return {&big_.emplace(Key(name), std::move(value)).first->second, true};
     }
 
     // Empties the table; its storage stays for the next use.
     void clear() {
-        small_.clear();
+        used_ = 0;
         big_.clear();
     }
 
 private:
     static constexpr size_t kSmall = 16;
-    std::vector<std::pair<std::string, T>> small_;
-    std::unordered_map<std::string, T> big_;
+    std::array<std::pair<Key, T>, kSmall> small_{};
+    size_t used_ = 0;
+    std::unordered_map<Key, T> big_;
 };
 
 }  // namespace kx

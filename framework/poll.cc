@@ -1,6 +1,5 @@
 #include "framework/poll.h"
 
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "framework/controller.h"
+#include "framework/name_table.h"
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
 #include "framework/kxhdf.h"
@@ -134,32 +134,16 @@ class SiblingNames {
 public:
     explicit SiblingNames(HDF* first) {
         for (HDF* node = first; node; node = hdf_obj_next(node)) {
-            if (const char* name = hdf_obj_name(node)) ++entry(name).count;
+            if (const char* name = hdf_obj_name(node)) ++(*this)[name].count;
         }
     }
-    SiblingName& operator[](const char* name) { return entry(name); }
+    SiblingName& operator[](const char* name) {
+        if (SiblingName* found = names_.find(name)) return *found;
+        return *names_.emplace(name, SiblingName{0, 0, &facts_of(name)}).first;
+    }
 
 private:
-    SiblingName& entry(std::string_view name) {
-        if (big_.empty()) {
-            for (size_t i = 0; i < used_; ++i) {
-                if (small_[i].first == name) return small_[i].second;
-            }
-            if (used_ < small_.size()) {
-                small_[used_] = {name, SiblingName{0, 0, &facts_of(name)}};
-                return small_[used_++].second;
-            }
-            for (size_t i = 0; i < used_; ++i) big_.emplace(small_[i].first, small_[i].second);
-            used_ = 0;
-        }
-        auto [it, added] = big_.try_emplace(name);
-        if (added) it->second.facts = &facts_of(name);
-        return it->second;
-    }
-
-    std::array<std::pair<std::string_view, SiblingName>, 8> small_{};
-    size_t used_ = 0;
-    std::unordered_map<std::string_view, SiblingName> big_;
+    kx::NameTable<SiblingName, std::string_view> names_;
 };
 
 // The answer as it is written: with stream set, each filled piece goes out
