@@ -2,8 +2,9 @@
 # Builds the libFuzzer harnesses of fuzz/ (clang, in build-fuzz) and runs
 # them: each first replays its seed corpus (fuzz/corpus/<name>), so a kept
 # input that crashes fails at once, then fuzzes for the given time. Any
-# crash, sanitizer report, leak or time-out fails the run; its input is
-# left in build-fuzz/fuzz-runs/<name>/.
+# crash, sanitizer report, leak or time-out fails the run: the report, the
+# input (its path under build-fuzz/fuzz-runs/<name>/ and its bytes in
+# Base64) and the command that replays it are printed.
 #
 #   scripts/fuzz.sh [seconds per harness] [harnesses at once] [name]...
 set -eu
@@ -32,6 +33,23 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/fuzz/lsan.supp"
 
+# What a failed run of a harness found, from its log: the sanitizer's or
+# libFuzzer's report, the input libFuzzer wrote and how to run it again.
+report_failure() {
+  bin=$1 log=$2
+  sed -n '/^==[0-9]*==ERROR\|^ERROR: libFuzzer\|^ALARM: working on the last Unit/,/^SUMMARY\|^MS: /p' "$log" | head -n 80
+  input=$(sed -n "s/^artifact_prefix='[^']*'; Test unit written to //p" "$log" | tail -n 1)
+  if [ -n "$input" ]; then
+    echo "  input: $input"
+    if [ "$(wc -c < "$input")" -le 65536 ]; then
+      echo "  input (Base64): $(base64 -w 0 "$input")"
+    fi
+    echo "  replay: LSAN_OPTIONS=suppressions=$top/fuzz/lsan.supp $bin $input"
+  else
+    echo "  no input was written; the whole log is $log"
+  fi
+}
+
 # One harness: replay, then fuzz into a working corpus beside the seeds.
 # Paths are absolute: a harness may change its working directory.
 run_one() {
@@ -40,13 +58,15 @@ run_one() {
   seeds="$top/fuzz/corpus/$name"
   work="$runs/$name"
   mkdir -p "$work/corpus"
-  if ! "$bin" -runs=0 -timeout=10 "$seeds" >"$work/replay.log" 2>&1; then
+  if ! "$bin" -runs=0 -timeout=10 -artifact_prefix="$work/" "$seeds" >"$work/replay.log" 2>&1; then
     echo "$name: a seed input fails (see $work/replay.log)"
+    report_failure "$bin" "$work/replay.log"
     return 1
   fi
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$work/" "$work/corpus" "$seeds" >"$work/fuzz.log" 2>&1; then
     echo "$name: FAILED (see $work/fuzz.log)"
+    report_failure "$bin" "$work/fuzz.log"
     return 1
   fi
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz.log")
