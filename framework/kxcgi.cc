@@ -1,6 +1,7 @@
 #include "framework/kxcgi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -223,6 +224,101 @@ kx_err* check_multipart(CGI* cgi) {
     return nullptr;
 }
 
+// A "%00" escape of URL-encoded text: ClearSilver would cut the value (or
+// the name) there, so the program would take another text than was sent.
+bool holds_nul_escape(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') return true;
+        if (text[i] != '%' || i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            continue;
+        }
+        if (text[i + 1] == '0' && text[i + 2] == '0') return true;
+        i += 2;
+    }
+    return false;
+}
+
+kx_err* nul_refusal() {
+    return kx_err_raise("kxcgi_parse", kUnit, __LINE__,
+                        "A request value holds a NUL byte (%%00); the request was refused and nothing was read or written");
+}
+
+// One name=value pair of a form body into Query, as ClearSilver files the
+// query string: "+" and %HH unescaped, a leading "." made "_", an empty name
+// numbered "_<n>", and a repeated name made a list whose children 0, 1, ...
+// hold every value while the node holds the last.
+NEOERR* add_form_value(CGI* cgi, std::string name, std::string value, int* unnamed) {
+    if (name.empty()) {
+        name = "_" + std::to_string((*unnamed)++);
+    } else if (name[0] == '.') {
+        name[0] = '_';
+    }
+    std::string key = "Query." + std::string(cgi_url_unescape(name.data()));
+    if (key.size() > 255) key.resize(255);
+    if (cgi->ignore_empty_form_vars && value.empty()) return STATUS_OK;
+    const char* v = cgi_url_unescape(value.data());
+    if (HDF* node = hdf_get_obj(cgi->hdf, key.c_str())) {
+        int i = 0;
+        if (!hdf_obj_child(node)) {
+            if (NEOERR* err = hdf_set_value(node, "0", hdf_obj_value(node))) return err;
+            i = 1;
+        } else {
+            for (HDF* c = hdf_obj_child(node); c; c = hdf_obj_next(c)) ++i;
+        }
+        if (NEOERR* err = hdf_set_value(node, std::to_string(i).c_str(), v)) return err;
+    }
+    NEOERR* err = hdf_set_value(cgi->hdf, key.c_str(), v);
+    if (nerr_match(err, NERR_ASSERT)) nerr_ignore(&err);
+    return err;
+}
+
+// ClearSilver parses a body after any callback that took it, unless the
+// callback fails: a body filed here ends the parse with this "error".
+NERR_TYPE form_filed() {
+    static NERR_TYPE type = 0;
+    if (!type) nerr_register(&type, "FormFiled");
+    return type;
+}
+
+NEOERR* body_filed() { return nerr_raise(form_filed(), "%s", "form body filed"); }
+
+// The body of a form POST, read and filed here rather than by ClearSilver so
+// that a NUL byte in it refuses the request instead of cutting a value.
+NEOERR* parse_form_body(CGI* cgi, char*, char* type, void* refused) {
+    if (!type || std::strcmp(type, "application/x-www-form-urlencoded") != 0) {
+        return nerr_raise(CGIParseNotHandled, "%s", "not a form body");
+    }
+    const char* length_text = hdf_get_value(cgi->hdf, "CGI.ContentLength", nullptr);
+    long length = length_text ? std::atol(length_text) : 0;
+    std::string body;
+    while (length > 0 && body.size() < static_cast<size_t>(length)) {
+        char chunk[4096];
+        int want = static_cast<int>(std::min<long>(sizeof chunk, length - static_cast<long>(body.size())));
+        int got = 0;
+        cgiwrap_read(chunk, want, &got);
+        if (got <= 0) break;
+        body.append(chunk, static_cast<size_t>(got));
+    }
+    if (holds_nul_escape(body)) {
+        *static_cast<bool*>(refused) = true;
+        return body_filed();
+    }
+    int unnamed = 0;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = std::min(body.find('&', start), body.size());
+        std::string_view pair(body.data() + start, end - start);
+        start = end + 1;
+        if (pair.empty()) continue;
+        size_t eq = pair.find('=');
+        std::string name(pair.substr(0, eq));
+        std::string value(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (NEOERR* err = add_form_value(cgi, std::move(name), std::move(value), &unnamed)) return nerr_pass(err);
+    }
+    return body_filed();
+}
+
 }  // namespace
 
 extern "C" {
@@ -241,8 +337,14 @@ kx_err* kxcgi_init(CGI** cgi, HDF** hdf) {
 
 kx_err* kxcgi_parse(CGI* cgi) {
     if (kx_err* refused = check_multipart(cgi)) return refused;
-    NEOERR* err = cgi_parse(cgi);
+    // The query string was filed when the CGI object was made; its raw text stays.
+    if (holds_nul_escape(hdf_get_value(cgi->hdf, "CGI.QueryString", ""))) return nul_refusal();
+    bool refused = false;
+    NEOERR* err = cgi_register_parse_cb(cgi, "POST", "*", &refused, parse_form_body);
+    if (!err) err = cgi_parse(cgi);
+    nerr_handle(&err, form_filed());
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
+    if (refused) return nul_refusal();
     return nullptr;
 }
 

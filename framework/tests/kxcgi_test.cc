@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "framework/controller.h"
 #include "framework/localize.h"
 #include "framework/tests/cgi_emulation.h"
+#include "framework/tests/hdf_text.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -70,6 +72,64 @@ Rendered render(const char* text, const std::string& query = "") {
     kxcgi_destroy(cgi);
     kx::framework_reset();
     return r;
+}
+
+// The Query subtree a request is parsed into, or the parse error.
+std::string parsed_query(const std::map<std::string, std::string>& env, const std::string& body = {}) {
+    kx::framework_reset();
+    kxtest::CgiEmulation emulation(env, body);
+    CGI* cgi = nullptr;
+    HDF* hdf = nullptr;
+    EXPECT_EQ(kxcgi_init(&cgi, &hdf), nullptr);
+    std::string out;
+    if (kx_err* err = kxcgi_parse(cgi)) {
+        out = std::string("error: ") + err->message;
+        kx_err_free(err);
+    } else {
+        HDF* query = hdf_get_obj(hdf, "Query");
+        out = query ? kxtest::hdf_text(query) : "(no query)";
+    }
+    kxcgi_destroy(cgi);
+    kx::framework_reset();
+    return out;
+}
+
+// A form body is filed in Query exactly as ClearSilver files the same text
+// as a query string: lists of repeated names, unescaping, odd names.
+TEST(RequestValues, FormBodyFiledAsTheQueryString) {
+    const std::string texts[] = {
+        "a=1&a=2&a=3",
+        "update.device.radio%5Bwlan0%5D.channel=11&action=radio",
+        "e+f=g+h&x=%41%42%zz%4&y=%2500",
+        ".b=3&=4&=5&c&&d=",
+        "x.y=1&x.y=2&x.y.z=3",
+    };
+    for (const std::string& text : texts) {
+        std::string from_query = parsed_query(kxtest::get_env(text));
+        EXPECT_EQ(parsed_query(kxtest::post_env(text), text).rfind("error", 0), std::string::npos);
+        EXPECT_EQ(parsed_query(kxtest::post_env(text), text), from_query) << text;
+        EXPECT_NE(from_query, "(no query)") << text;
+    }
+}
+
+// A NUL byte in a name or value, sent escaped or raw, refuses the whole
+// request; an escaped percent sign before "00" is no NUL.
+TEST(RequestValues, NulByteRefusesTheRequest) {
+    const std::string refusal =
+        "error: A request value holds a NUL byte (%00); the request was refused and nothing was read or written";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        std::string body;
+    } cases[] = {
+        {"GET value", kxtest::get_env("action=radio&ssid=net%00evil"), ""},
+        {"GET name", kxtest::get_env("ss%00id=net"), ""},
+        {"POST value", kxtest::post_env("action=radio&ssid=net%00evil"), "action=radio&ssid=net%00evil"},
+        {"POST raw byte", kxtest::post_env(std::string("ssid=net\0evil", 12)), std::string("ssid=net\0evil", 12)},
+        {"POST with a NUL in its query string", kxtest::post_env("ssid=net", "poll=x%00@1"), "ssid=net"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsed_query(c.env, c.body), refusal) << c.what;
+    EXPECT_EQ(parsed_query(kxtest::post_env("ssid=net%2500"), "ssid=net%2500"), "ssid = net%00\n");
 }
 
 NEOERR* shout(const char* in, char** out) {
