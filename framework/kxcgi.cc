@@ -300,6 +300,9 @@ NEOERR* parse_form_body(CGI* cgi, char*, char* type, void* refused) {
         if (got <= 0) break;
         body.append(chunk, static_cast<size_t>(got));
     }
+    if (length > 0 && body.size() < static_cast<size_t>(length)) {
+        return nerr_raise(NERR_IO, "Short read on CGI POST input (%zu < %ld)", body.size(), length);
+    }
     if (holds_nul_escape(body)) {
         *static_cast<bool*>(refused) = true;
         return body_filed();

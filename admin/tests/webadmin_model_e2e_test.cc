@@ -253,4 +253,18 @@ TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
     EXPECT_NE(r.body.find("bad radio name"), std::string::npos) << r.body;
 }
 
+// A NUL byte in any value refuses the request: the page says why, and the
+// model is neither read nor written. (The web server itself refuses one in
+// the URL; webadmin's own refusal of it is tested in the program.)
+TEST_F(WebadminWithModel, NulByteInAValueRefusesTheRequest) {
+    HttpResponse got = get("/webadmin?action=radios&ssid=net%00evil");
+    EXPECT_EQ(got.body.find("<p id='first'>"), std::string::npos) << got.body;
+    HttpResponse posted = post({{"action", "radios"}, {"update.device.radio[wlan0].channel", std::string("11\0", 3) + "1"}});
+    EXPECT_NE(posted.body.find("A request value holds a NUL byte (%00); the request was refused"), std::string::npos)
+        << posted.body;
+    EXPECT_EQ(posted.body.find("<p id='first'>"), std::string::npos) << posted.body;
+    EXPECT_TRUE(tap_->requests().empty()) << tap_->requests().front();
+    EXPECT_NE(get("/webadmin?action=radios").body.find("<p id='first'>[wlan0 channel 6]</p>"), std::string::npos);
+}
+
 }  // namespace
