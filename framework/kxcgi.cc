@@ -269,7 +269,11 @@ NEOERR* add_form_value(CGI* cgi, std::string name, std::string value, int* unnam
         if (NEOERR* err = hdf_set_value(node, std::to_string(i).c_str(), v)) return err;
     }
     NEOERR* err = hdf_set_value(cgi->hdf, key.c_str(), v);
-    if (nerr_match(err, NERR_ASSERT)) nerr_ignore(&err);
+    if (nerr_match(err, NERR_ASSERT)) {
+        std::string why = kx::neo_description(err);
+        ne_warn("Unable to set Query value: %s = %s: %s", key.c_str(), v, why.c_str());
+        nerr_ignore(&err);
+    }
     return err;
 }
 
