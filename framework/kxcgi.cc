@@ -326,6 +326,16 @@ NEOERR* parse_form_body(CGI* cgi, char*, char* type, void* refused) {
     return body_filed();
 }
 
+// ClearSilver's cgi_destroy leaves registered parse callbacks behind.
+void forget_parse_callbacks(CGI* cgi) {
+    while (_cgi_parse_cb* callback = cgi->parse_callbacks) {
+        cgi->parse_callbacks = callback->next;
+        std::free(callback->method);
+        std::free(callback->ctype);
+        std::free(callback);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -350,6 +360,7 @@ kx_err* kxcgi_parse(CGI* cgi) {
     NEOERR* err = cgi_register_parse_cb(cgi, "POST", "*", &refused, parse_form_body);
     if (!err) err = cgi_parse(cgi);
     nerr_handle(&err, form_filed());
+    forget_parse_callbacks(cgi);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
     if (refused) return nul_refusal();
     return nullptr;
