@@ -62,6 +62,13 @@ int run_capture(const std::vector<std::string>& argv, std::string* output,
 // keeps too), and nothing else happens. false when it could not be made.
 bool request_reboot();
 
+// Tells the web server that its password file changed: the server whose pid
+// /var/run/lighttpd.pid holds gets SIGUSR1, and its graceful restart reads
+// its set-up anew and forgets the passwords it has already checked. false
+// when no web server runs there (no pid file, or its process is not
+// lighttpd).
+bool reload_web_server();
+
 // Hardware address of an interface as "aa:bb:cc:dd:ee:ff" (lower case).
 std::optional<std::string> interface_mac(std::string_view ifname);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -161,6 +162,17 @@ void wait_limited(pid_t pid, int seconds) {
 }
 
 }  // namespace
+
+bool reload_web_server() {
+    std::ifstream pid_file(path("/var/run/lighttpd.pid"));
+    long pid = 0;
+    if (!(pid_file >> pid) || pid <= 1) return false;
+    // A pid file outlives its server: the pid may belong to another program now.
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != "lighttpd") return false;
+    return kill(static_cast<pid_t>(pid), SIGUSR1) == 0;
+}
 
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
     if (argv.empty()) {

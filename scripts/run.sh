@@ -133,9 +133,14 @@ setenv.add-environment = ( $cgi_env )
 # Every page asks for the administrator password: user "admin" against the
 # hash the device model keeps, which the daemon writes to this file. The
 # style sheet is no secret (a page written just after a password change
-# still gets it).
+# still gets it). A password once checked against the hash is kept for ten
+# minutes, so a click costs no hashing; the daemon tells the server of a new
+# file (SIGUSR1 to the pid in the pid file), and its graceful restart
+# forgets the old password.
+server.pid-file = "$root/var/run/lighttpd.pid"
 auth.backend = "htpasswd"
 auth.backend.htpasswd.userfile = "$root/etc/webadmin/htpasswd"
+auth.cache = ( "max-age" => "600" )
 \$HTTP["url"] !~ "^/(style\\.css|favicon\\.ico)\$" {
   auth.require = ( "/" => ( "method" => "basic", "realm" => "Access point", "require" => "user=admin" ) )
 }

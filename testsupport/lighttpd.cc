@@ -50,8 +50,12 @@ std::string lighttpd_config(const LighttpdOptions& options, int port, const std:
     }
     c += " )\n";
     if (!options.password_file.empty()) {
+        // As the device's server: checked passwords kept, and the pid where
+        // the daemon finds the server to tell of a new password file.
+        c += "server.pid-file = " + quoted(options.device_root + "/var/run/lighttpd.pid") + "\n";
         c += "auth.backend = \"htpasswd\"\n";
         c += "auth.backend.htpasswd.userfile = " + quoted(options.password_file) + "\n";
+        c += "auth.cache = ( \"max-age\" => \"600\" )\n";
         c += "$HTTP[\"url\"] !~ \"^/(style\\.css|favicon\\.ico)$\" {\n";
         c += "  auth.require = ( \"/\" => ( \"method\" => \"basic\", \"realm\" => \"Access point\", "
              "\"require\" => \"user=admin\" ) )\n}\n";
@@ -62,6 +66,7 @@ std::string lighttpd_config(const LighttpdOptions& options, int port, const std:
 Lighttpd::Lighttpd(const LighttpdOptions& options) {
     port_ = free_tcp_port();
     config_ = dir_.path() + "/lighttpd.conf";
+    if (!options.password_file.empty()) make_dirs(options.device_root + "/var/run");
     write_file(config_, lighttpd_config(options, port_, dir_.path()));
     ProcessOptions p;
     p.foreign = true;

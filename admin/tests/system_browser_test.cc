@@ -415,6 +415,28 @@ TEST(RunScript, SnmpdRunsWithoutSmux) {
     system.stop();
 }
 
+// The web server keeps a password it has checked, so a click costs no
+// hashing; a new password must still shut the old one out from the next
+// request on, also after the old one was kept.
+TEST(RunScript, ANewPasswordShutsTheOldOneOutAtOnce) {
+    testsupport::RunSystem system;
+    system.start();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(system.get("/webadmin?action=home").status, 200) << system.output();
+    const std::string pid_file = system.root() + "/var/run/lighttpd.pid";
+    const std::string pid_before = testsupport::read_file(pid_file);
+    testsupport::HttpResponse changed = system.post(
+        "/webadmin", "action=changepassword&currentpassword=velkiton&adminpassword=n3wpass&adminpasswordconfirm=n3wpass");
+    ASSERT_NE(changed.body.find("The changes have been updated."), std::string::npos) << changed.body;
+    EXPECT_EQ(system.get("/webadmin?action=home").status, 401);
+    EXPECT_EQ(system.get("/style.css").status, 200);
+    system.set_password("n3wpass");
+    EXPECT_EQ(system.get("/webadmin?action=home").status, 200);
+    // The server restarted in place: the script still watches the same process.
+    EXPECT_EQ(testsupport::read_file(pid_file), pid_before);
+    EXPECT_EQ(recorded_pid(system, "lighttpd"), std::stoi(pid_before));
+    system.stop();
+}
+
 TEST(RunScript, CleanupStopsTheHostapdStandInWhenTheDaemonDiedFirst) {
     testsupport::RunSystem system;
     system.start();

@@ -33,7 +33,8 @@ bool write_atomically(const std::string& path, const std::string& text) {
 
 // After every commit: the web server's password file holds the user
 // "admin" with the stored hash (the factory default's until the first
-// change).
+// change). A changed file is announced to the web server, which keeps the
+// passwords it has checked: the old one must stop opening pages at once.
 void web_password_commit(pavo_commit_info_t* info, void*) {
     static std::string written;
     pavo_instance_t* system = pavo_instances_get_singleton(pavo_commit_info_get_after(info), "system");
@@ -44,6 +45,7 @@ void web_password_commit(pavo_commit_info_t* info, void*) {
     if (text == written && access(path.c_str(), F_OK) == 0) return;
     if (write_atomically(path, text)) {
         written = text;
+        device::reload_web_server();
     } else {
         pavo_debug_eprintf("baseprov: cannot write %s\n", path.c_str());
     }
