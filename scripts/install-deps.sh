@@ -31,6 +31,7 @@ xml2_present() {
 [ -z "$missing" ] && xml2_present && exit 0
 
 if [ "$(id -u)" != 0 ]; then
+  xml2_present || missing="$missing (and libxml2's source package)"
   echo "install-deps: missing packages:$missing (run as root to install them)" >&2
   exit 1
 fi
