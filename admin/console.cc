@@ -90,6 +90,17 @@ int run_tool(const std::vector<std::string>& argv, const char* stdout_file) {
     return status;
 }
 
+int run_tool_capture(const std::vector<std::string>& argv, std::string* output) {
+    console_write("exec: %s\n", trace_line(argv).c_str());
+    int console = open_console();
+    device::SpawnOptions options;
+    options.stderr_fd = console;
+    options.time_limit_s = 60;
+    int status = device::run_capture(argv, output, options);
+    if (console >= 0) close(console);
+    return status;
+}
+
 kx_err* run_tool_checked(const std::vector<std::string>& argv, const char* stdout_file) {
     int status = run_tool(argv, stdout_file);
     if (status == 0) return nullptr;

@@ -34,6 +34,8 @@ int open_console();
 // first. stdout_file (a device path) takes the tool's output instead when
 // given. The tool's exit status, -1 when it could not run.
 int run_tool(const std::vector<std::string>& argv, const char* stdout_file = nullptr);
+// The same, with the tool's output collected into *output instead.
+int run_tool_capture(const std::vector<std::string>& argv, std::string* output);
 // The same; a tool that fails (or cannot run) is an error naming it and its
 // exit status.
 kx_err* run_tool_checked(const std::vector<std::string>& argv, const char* stdout_file = nullptr);

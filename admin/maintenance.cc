@@ -98,7 +98,13 @@ kx_err* start_restore(handler_context* context) {
     Staged staged;
     if (kx_err* err = staged.begin("restore", "/tmp/restore")) return err;
     if (kx_err* err = staged.write("restore", text)) return err;
-    if (admin::run_tool({kConfigTool, "validate", staged.path()}) != 0) return nullptr;
+    // The tool names the configuration's first problem on its first line.
+    std::string problems;
+    if (admin::run_tool_capture({kConfigTool, "validate", staged.path()}, &problems) != 0) {
+        std::string first = problems.substr(0, problems.find('\n'));
+        if (first.empty()) first = "the configuration tool failed";
+        return KX_RAISE(kUnit, "Unable to restore. The configuration is refused: %s", first.c_str());
+    }
     if (!staged.hand_over(kConfigTool, "restore")) return fork_failed("config_upload_handler", "_restore_config");
     if (kx_err* err = ui_set_display_template(context, "success")) return err;
     return ui_set_template_value(context, "countdown_reason", "config-upload");

@@ -92,6 +92,13 @@ std::vector<std::string> problems(const Model& model) {
     for (Object link : model.all("wds")) {
         if (link.is("wds-security-policy", "static-wep")) check_keys(link, "wds", {"wep-key"}, &out);
     }
+    // The unit's radios are those of its factory default; none may go.
+    if (pavo_instances_t* factory_set = pavo_config_get_factory_default()) {
+        PavoModel factory(factory_set);
+        for (Object radio : factory.all("radio")) {
+            if (!model.get("radio", radio.name_str().c_str())) out.push_back("radio " + radio.name_str() + " of the unit is missing");
+        }
+    }
     // A file within the device is a plain name under /tmp.
     Object list = model.singleton("known-ap-list");
     if (list && list.str("config-server").rfind("file://", 0) == 0 && list.filled("config-file") &&
@@ -107,7 +114,8 @@ const char* dot11_config_check(pavo_instances_t* configuration) {
     static std::string refused;
     std::vector<std::string> now = problems(PavoModel(configuration));
     if (now.empty()) return nullptr;
-    std::vector<std::string> before = problems(PavoModel(pavo_config_get_running()));
+    pavo_instances_t* running = pavo_config_get_running();
+    std::vector<std::string> before = running ? problems(PavoModel(running)) : std::vector<std::string>{};
     for (const std::string& problem : now) {
         if (std::find(before.begin(), before.end(), problem) == before.end()) {
             refused = problem;

@@ -85,19 +85,20 @@ lay_state() {
 # The maintenance part of the device root (lay_maintenance).
 . "$top/scripts/maintenance-root.sh"
 
-# The device-model daemon with its plug-ins, and the device's tools under
-# /tovabin of the device root. The factory default applies until a save
-# writes $root/etc/pavo/startup-config.xml.
+# The device-model daemon with its plug-ins (named in the unit's daemon
+# configuration /etc/pavo/pavo.conf, which config-file's check reads too),
+# and the device's tools under /tovabin of the device root. The factory
+# default applies until a save writes $root/etc/pavo/startup-config.xml.
 start_pavo() {
-  mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tovabin" "$root/usr/bin"
+  mkdir -p "$root/etc/pavo" "$root/var/run" "$root/var/log" "$root/tovabin" "$root/usr/bin" "$root/usr/sbin"
   cp "$top/platform/baseprov/factory-default.xml" "$root/etc/pavo/factory-default.xml"
   for verb in get set add remove; do ln -sf "$build/platform/tovabin/tova" "$root/tovabin/$verb"; done
   ln -sf "$build/platform/qerlquery/qerl" "$root/usr/bin/qerl"
-  plugins="-p $build/platform/baseprov/baseprov.so"
-  if [ -f "$build/dot11prov/dot11prov.so" ]; then plugins="$plugins -p $build/dot11prov/dot11prov.so"; fi
+  ln -sf "$build/platform/pavo/pavo" "$root/usr/sbin/pavo"
+  echo "plugin $build/platform/baseprov/baseprov.so" > "$root/etc/pavo/pavo.conf"
+  if [ -f "$build/dot11prov/dot11prov.so" ]; then echo "plugin $build/dot11prov/dot11prov.so" >> "$root/etc/pavo/pavo.conf"; fi
   rm -f "$root/var/run/pavo.socket"
-  # shellcheck disable=SC2086
-  DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -d 1 $plugins --log "$state/pavo.log" &
+  DEVICE_ROOT="$root" "$build/platform/pavo/pavo" -f -c "$root/etc/pavo/pavo.conf" -d 1 --log "$state/pavo.log" &
   pavo_pid=$!
   started pavo $pavo_pid
   n=0

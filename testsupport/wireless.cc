@@ -57,6 +57,12 @@ void install_maintenance_standins(const std::string& root) {
     for (const char* tool : {"config-file", "flash-validate", "flash-upgrade"}) {
         link_to(binary_dir() + "/platform/devtools/" + tool, root + "/usr/sbin/" + tool);
     }
+    // config-file checks a configuration with the unit's daemon and plug-ins.
+    link_to(binary_dir() + "/platform/pavo/pavo", root + "/usr/sbin/pavo");
+    write_file(root + "/etc/pavo/pavo.conf", "plugin " + binary_dir() + "/platform/baseprov/baseprov.so\nplugin " +
+                                                 binary_dir() + "/dot11prov/dot11prov.so\n");
+    if (!file_exists(root + "/etc/pavo/factory-default.xml"))
+        write_file(root + "/etc/pavo/factory-default.xml", read_file(source_dir() + "/platform/baseprov/factory-default.xml"));
     int index = 2;
     for (const char* port : {"eth0", "eth1"}) {
         char mac[24];

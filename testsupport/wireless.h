@@ -18,7 +18,10 @@ void install_wireless_standins(const std::string& root, const std::optional<std:
 // Installs into <root> what scripts/maintenance-root.sh lays: the
 // configuration and firmware tools under /usr/sbin (links to the built
 // stand-ins), eth0 and eth1 under the root's sysfs, the sample
-// /var/log/messages and /dev/console as an empty plain file.
+// /var/log/messages and /dev/console as an empty plain file; and what
+// config-file's check needs of scripts/run.sh: the daemon as /usr/sbin/pavo,
+// /etc/pavo/pavo.conf naming the base plug-in and dot11prov, and the
+// project's factory default unless the root has one.
 void install_maintenance_standins(const std::string& root);
 
 // The sample scenario that `make run` uses too.

@@ -97,7 +97,15 @@ protected:
     std::string web_root_;
 };
 
-const char kSaved[] = "<?xml version=\"1.0\"?>\n<config>\n<system><country>de</country></system>\n</config>\n";
+// The unit's factory default with one text replaced (a text it lacks
+// leaves the factory default, which every refusal case would then fail on).
+std::string factory_with(const std::string& from, const std::string& to) {
+    std::string text = testsupport::read_file(testsupport::PavoDaemon::factory_default_path());
+    size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+const std::string kSaved = factory_with("<country>us</country>", "<country>de</country>");
 
 TEST_F(MaintenancePage, RestoreAnswersAtOnceAndRestoresFiveSecondsLater) {
     std::string page = post_upload({{"action", "config_restore"}}, {"config-file", kSaved});
@@ -125,29 +133,41 @@ TEST_F(MaintenancePage, RestoreAnswersAtOnceAndRestoresFiveSecondsLater) {
     EXPECT_NE(page.find("data-reason=\"config-upload\""), std::string::npos) << page;
 }
 
+// A restore takes only what the unit would run: the configuration tool's
+// check (the daemon's own) names the first problem on the page.
 TEST_F(MaintenancePage, RefusedConfigurationsChangeNothing) {
     struct Case {
         std::string content;
-        const char* error;   // listed error, or nullptr for a refusal by the tool
+        std::string error;
+        bool validated;   // the configuration tool saw it
     };
+    const std::string refused = "Unable to restore. The configuration is refused: ";
+    const std::string radio = "<radio name=\"wlan0\"><status>up</status>";
     const Case cases[] = {
-        {"<config><system>", nullptr},
-        {"<settings/>", nullptr},
-        {"", "Unable to read upload content. File read error code: 0"},
-        {std::string("<config><system/></config>\0<config/>", 36), "Unable to restore. The configuration file holds a NUL byte."},
+        {"<config><bogusclass><x>1</x></bogusclass></config>", refused + "class bogusclass has no plug-in", true},
+        {factory_with(radio, radio + "<bogus>1</bogus>"), refused + "radio wlan0: radio has no property bogus", true},
+        {factory_with("<static-channel>6</static-channel>", "<static-channel>13x</static-channel>"),
+         refused + "radio wlan0: radio refuses the value of static-channel", true},
+        {factory_with("<ssid>accesspoint</ssid>", "<ssid>access\npoint</ssid>"),
+         refused + "service-set wlan0: service-set refuses the value of ssid", true},
+        {factory_with("<id>accesspoint</id>", "<id>" + std::string(80 * 1024, 'h') + "</id>"),
+         refused + "host: value of id is too long", true},
+        {"<config><system>", refused + "the document is not well-formed XML", true},
+        {"<settings/>", refused + "the root element is not config", true},
+        {"", "Unable to read upload content. File read error code: 0", false},
+        {std::string("<config><system/></config>\0<config/>", 36), "Unable to restore. The configuration file holds a NUL byte.", false},
     };
     for (const Case& c : cases) {
         clear_console();
         std::string page = post_upload({{"action", "config_restore"}}, {"config-file", c.content});
         EXPECT_NE(page.find("class='failure'"), std::string::npos) << page;
         EXPECT_EQ(page.find("class='countdown'"), std::string::npos);
-        if (c.error) {
-            EXPECT_NE(admintest::page_errors(page).find(c.error), std::string::npos) << admintest::page_errors(page);
-            EXPECT_TRUE(console_commands().empty());
-        } else {
-            EXPECT_EQ(admintest::page_errors(page), "");
+        EXPECT_NE(admintest::page_errors(page).find(c.error), std::string::npos) << admintest::page_errors(page);
+        if (c.validated) {
             ASSERT_EQ(console_commands().size(), 1u);
             EXPECT_EQ(console_commands()[0].find("/usr/sbin/config-file validate "), 0u);
+        } else {
+            EXPECT_TRUE(console_commands().empty());
         }
         EXPECT_TRUE(private_files("restore.").empty());
     }

@@ -1,19 +1,24 @@
 // Configuration tool stand-in, installed as /usr/sbin/config-file:
 //
-//   config-file validate <file>   exit 0 when the file is a configuration
-//                                 document the device-model daemon loads:
-//                                 well-formed XML without a document type,
-//                                 whose root "config" holds at least one
-//                                 instance element, and no NUL byte
+//   config-file validate <file>   exit 0 when the device-model daemon would
+//                                 start from the file as it stands: the
+//                                 daemon's own check (/usr/sbin/pavo
+//                                 --check with the unit's daemon
+//                                 configuration /etc/pavo/pavo.conf), which
+//                                 loads it into a scratch model with every
+//                                 plug-in's classes, validators and
+//                                 whole-configuration checks
 //   config-file restore <file>    checks it the same way, then makes it the
 //                                 daemon's startup configuration
 //                                 (/etc/pavo/startup-config.xml of the device
-//                                 root, replaced whole), drops a pending
-//                                 factory reset and asks for a reboot
+//                                 root, replaced whole, mode 0600: it holds
+//                                 keys and the password hash), drops a
+//                                 pending factory reset and asks for a reboot
 //
-// The file is a path of this machine, as the handlers pass it. Exit 1 when
-// the document is refused or cannot be stored, 2 on a usage error.
-#include <libxml/parser.h>
+// The file is a path of this machine, as the handlers pass it. A refused
+// file: exit 1, its problems on standard output one a line, the first one
+// first (the one a page shows), and nothing changed. Exit 2 on a usage
+// error.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,26 +30,15 @@
 
 namespace {
 
-// Why the text is no configuration document, or empty when it is one.
-std::string check_config(const std::string& text) {
-    if (text.find('\0') != std::string::npos) return "a NUL byte in the document";
-    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "config.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) return "not well-formed XML";
-    std::string problem;
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "config") != 0) {
-        problem = "the root element is not config";
-    } else if (doc->intSubset) {
-        problem = "a document type declaration";
-    } else {
-        problem = "no instance in the configuration";
-        for (xmlNode* e = root->children; e; e = e->next) {
-            if (e->type == XML_ELEMENT_NODE) problem.clear();
-        }
-    }
-    xmlFreeDoc(doc);
-    return problem;
+// The daemon's verdict: "" when it takes the file, else its problems.
+std::string check_config(const std::string& file) {
+    std::string problems;
+    int status = device::run_capture({"/usr/sbin/pavo", "-c", device::path("/etc/pavo/pavo.conf"), "-d", "0",
+                                      "--check", file},
+                                     &problems);
+    if (status == 0) return "";
+    if (status != 1 || problems.empty()) return "the device-model daemon cannot check the configuration\n";
+    return problems;
 }
 
 }  // namespace
@@ -55,19 +49,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string verb = argv[1];
-    std::optional<std::string> text = devtools::read_whole(argv[2]);
-    if (!text) {
-        std::fprintf(stderr, "config-file: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    std::string problem = check_config(*text);
-    devtools::log_line("/var/log/config-file.log", verb + " " + (problem.empty() ? "accepted" : "refused: " + problem));
-    if (!problem.empty()) {
-        std::fprintf(stderr, "config-file: invalid configuration: %s\n", problem.c_str());
+    std::string problems = check_config(argv[2]);
+    std::string first = problems.substr(0, problems.find('\n'));
+    devtools::log_line("/var/log/config-file.log", verb + " " + (problems.empty() ? "accepted" : "refused: " + first));
+    if (!problems.empty()) {
+        std::fputs(problems.c_str(), stdout);
+        std::fprintf(stderr, "config-file: invalid configuration: %s\n", first.c_str());
         return 1;
     }
     if (verb == "restore") {
-        if (!devtools::replace_file(device::path("/etc/pavo/startup-config.xml"), *text)) {
+        std::optional<std::string> text = devtools::read_whole(argv[2]);
+        if (!text || !devtools::replace_file(device::path("/etc/pavo/startup-config.xml"), *text, 0600)) {
             std::fprintf(stderr, "config-file: cannot store the configuration\n");
             return 1;
         }

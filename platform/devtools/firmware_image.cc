@@ -64,7 +64,11 @@ std::string sha256_hex(const std::string& bytes) {
     return hex;
 }
 
-std::optional<std::map<std::string, std::string>> read_tar(const std::string& archive) {
+std::optional<std::map<std::string, std::string>> read_tar(const std::string& archive, std::string* problem) {
+    auto refuse = [problem](std::string why) -> std::optional<std::map<std::string, std::string>> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
     std::map<std::string, std::string> files;
     size_t at = 0;
     while (at + kBlock <= archive.size()) {
@@ -72,48 +76,58 @@ std::optional<std::map<std::string, std::string>> read_tar(const std::string& ar
         if (std::all_of(header, header + kBlock, [](char c) { return c == 0; })) return files;
         std::optional<unsigned long> sum = octal(header + 148, 8);
         std::optional<unsigned long> size = octal(header + 124, 12);
-        if (!sum || !size || *sum != header_checksum(header)) return std::nullopt;
+        if (!sum || !size || *sum != header_checksum(header)) return refuse("not a tar archive");
         std::string name = field(header, 0, 100);
         std::string prefix = std::memcmp(header + 257, "ustar", 5) == 0 ? field(header, 345, 155) : "";
         if (!prefix.empty()) name = prefix + "/" + name;
         at += kBlock;
-        if (*size > archive.size() - at) return std::nullopt;
+        if (*size > archive.size() - at) return refuse("not a tar archive");
+        // Only regular files: a link, device or FIFO would reach past the
+        // image when it is unpacked, and an extended header renames members.
         char type = header[156];
-        if (type == '0' || type == '\0') {
-            if (!plain_name(name) || files.count(name)) return std::nullopt;
-            files[name] = archive.substr(at, *size);
-        }
+        if (type != '0' && type != '\0') return refuse("not a regular file: " + name);
+        if (!plain_name(name)) return refuse("a name outside the image: " + name);
+        if (files.count(name)) return refuse("a name given twice: " + name);
+        files[name] = archive.substr(at, *size);
         at += (*size + kBlock - 1) / kBlock * kBlock;
     }
-    return std::nullopt;   // no end-of-archive blocks
+    return refuse("not a tar archive");   // no end-of-archive blocks
 }
 
-std::string write_tar(const std::map<std::string, std::string>& files) {
+std::string write_tar(const std::vector<TarMember>& members) {
     std::string out;
-    for (const auto& [name, content] : files) {
+    for (const TarMember& m : members) {
         char header[kBlock] = {};
-        std::snprintf(header, 100, "%s", name.c_str());
+        std::snprintf(header, 100, "%s", m.name.c_str());
         std::snprintf(header + 100, 8, "%07o", 0644u);
         std::snprintf(header + 108, 8, "%07o", 0u);
         std::snprintf(header + 116, 8, "%07o", 0u);
-        std::snprintf(header + 124, 12, "%011lo", static_cast<unsigned long>(content.size()));
+        std::snprintf(header + 124, 12, "%011lo", static_cast<unsigned long>(m.content.size()));
         std::snprintf(header + 136, 12, "%011o", 0u);
-        header[156] = '0';
+        header[156] = m.type;
+        std::snprintf(header + 157, 100, "%s", m.link.c_str());
         std::memcpy(header + 257, "ustar", 6);
         std::memcpy(header + 263, "00", 2);
         std::snprintf(header + 148, 8, "%06o", header_checksum(header));
         header[155] = ' ';
         out.append(header, kBlock);
-        out += content;
-        out.append((kBlock - content.size() % kBlock) % kBlock, '\0');
+        out += m.content;
+        out.append((kBlock - m.content.size() % kBlock) % kBlock, '\0');
     }
     out.append(2 * kBlock, '\0');
     return out;
 }
 
+std::string write_tar(const std::map<std::string, std::string>& files) {
+    std::vector<TarMember> members;
+    for (const auto& [name, content] : files) members.emplace_back(name, content);
+    return write_tar(members);
+}
+
 std::string check_image(const std::string& archive) {
-    std::optional<std::map<std::string, std::string>> files = read_tar(archive);
-    if (!files) return "not a tar archive";
+    std::string problem;
+    std::optional<std::map<std::string, std::string>> files = read_tar(archive, &problem);
+    if (!files) return problem;
     auto manifest = files->find(kManifest);
     if (manifest == files->end()) return std::string("no ") + kManifest;
     std::map<std::string, std::string> listed;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 #ifdef FLASH_UPGRADE
-    if (!devtools::replace_file(device::path("/var/lib/firmware/flashed.tar"), *image)) {
+    if (!devtools::replace_file(device::path("/var/lib/firmware/flashed.tar"), *image, 0644)) {
         std::fprintf(stderr, "%s: cannot keep the image\n", name);
         return 1;
     }

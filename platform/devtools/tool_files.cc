@@ -22,10 +22,10 @@ std::optional<std::string> read_whole(const std::string& host_path) {
     return data.str();
 }
 
-bool replace_file(const std::string& host_path, const std::string& bytes) {
+bool replace_file(const std::string& host_path, const std::string& bytes, mode_t mode) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(host_path).parent_path(), ignored);
-    return device::replace_file(host_path, bytes, 0644, true) == 0;
+    return device::replace_file(host_path, bytes, mode, true) == 0;
 }
 
 void log_line(const std::string& device_path, const std::string& line) {

@@ -1,6 +1,7 @@
 #include "platform/pavo/daemon.h"
 
 #include "device/device.h"
+#include "platform/pavo/qerl.h"
 #include "platform/pavo/store.h"
 
 #include <algorithm>
@@ -66,6 +67,33 @@ std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write
     return std::move(info.failures);
 }
 
+std::string value_refusal(const Class& cls, const Property& property, const std::string& value, Config* pending) {
+    if (value.size() > kMaxValue) return "value of " + property.name + " is too long";
+    for (unsigned char c : value) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return "value of " + property.name + " holds control characters";
+    }
+    // The mask pages show for a stored secret is never a secret itself:
+    // storing it would replace the real key with the mask.
+    if (value == "@unchanged@" && is_secret(property))
+        return cls.name + " refuses the mask @unchanged@ as the value of " + property.name;
+    if (property.validator) {
+        Daemon& d = daemon();
+        d.pending = pending;
+        bool valid = property.validator(value.c_str());
+        d.pending = nullptr;
+        if (!valid) return cls.name + " refuses the value of " + property.name;
+    }
+    return {};
+}
+
+std::string config_refusal(Config* config) {
+    for (pavo_config_check_fn check : daemon().config_checks) {
+        if (const char* why = check(config)) return "the configuration is refused: " + std::string(why);
+    }
+    return {};
+}
+
 void run_pending_actions() {
     Daemon& d = daemon();
     d.services.reap();
@@ -86,14 +114,19 @@ void complete_singletons(Config* config) {
     }
 }
 
-std::unique_ptr<Config> load(const std::string& device_path, const char* what) {
-    std::string error;
+// A configuration file to start from, mended as load_config says; null when
+// there is none or it is no configuration at all.
+std::unique_ptr<Config> load(const std::string& device_path, const char* what, const Config* factory) {
     const std::string path = device::path(device_path);
     if (access(path.c_str(), F_OK) != 0) return nullptr;
-    auto config = load_config(path, &error);
-    if (!config) log(0, "%s configuration: %s\n", what, error.c_str());
-    else log(1, "loaded the %s configuration %s (%zu instances)\n", what, device_path.c_str(), config->size());
-    return config;
+    Loaded loaded = load_config(path, LoadMode::start, factory);
+    for (const std::string& problem : loaded.problems) {
+        if (loaded.config) log(0, "%s configuration %s: %s\n", what, device_path.c_str(), problem.c_str());
+        else log(0, "%s configuration %s is unusable: %s\n", what, device_path.c_str(), problem.c_str());
+    }
+    if (loaded.config)
+        log(1, "loaded the %s configuration %s (%zu instances)\n", what, device_path.c_str(), loaded.config->size());
+    return std::move(loaded.config);
 }
 
 void make_parent(const std::string& device_path) {
@@ -103,6 +136,18 @@ void make_parent(const std::string& device_path) {
 }
 
 }  // namespace
+
+bool check_config_file(const std::string& host_path, std::vector<std::string>* problems) {
+    Daemon& d = daemon();
+    d.frozen = true;
+    d.registry.resolve_all();
+    d.running = std::make_unique<Config>();
+    d.factory = load(d.settings.factory_default, "factory default", nullptr);
+    if (!d.factory) d.factory = std::make_unique<Config>();
+    Loaded loaded = load_config(host_path, LoadMode::check, d.factory.get());
+    *problems = std::move(loaded.problems);
+    return loaded.config != nullptr;
+}
 
 bool start_model() {
     Daemon& d = daemon();
@@ -117,14 +162,15 @@ bool start_model() {
         unlink(device::path(d.settings.startup).c_str());
         unlink(marker.c_str());
     }
-    d.factory = load(d.settings.factory_default, "factory default");
-    std::unique_ptr<Config> config = load(d.settings.startup, "startup");
-    if (!config && d.factory) config = std::make_unique<Config>(*d.factory);
-    if (!config) {
-        log(0, "no startup and no factory default configuration: starting empty\n");
-        config = std::make_unique<Config>();
-    }
+    // Checks of whole configurations compare with the running one: at the
+    // start an empty one.
+    d.running = std::make_unique<Config>();
+    d.factory = load(d.settings.factory_default, "factory default", nullptr);
     if (!d.factory) d.factory = std::make_unique<Config>();
+    std::unique_ptr<Config> config = load(d.settings.startup, "startup", d.factory.get());
+    if (!config && access(device::path(d.settings.startup).c_str(), F_OK) == 0)
+        log(0, "starting from the factory default configuration instead\n");
+    if (!config) config = std::make_unique<Config>(*d.factory);
     complete_singletons(config.get());
     commit(std::move(config), {});
     return true;

@@ -83,13 +83,30 @@ void log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)
 std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
                                 const pavo_actions::Action* action = nullptr);
 
+// Why a value of the property is refused for an instance of the class (""
+// when it is taken): too long, a control character other than tab and line
+// ends, the mask of a secret, or the property's validator, which sees
+// `pending` through pavo_config_get_pending. The texts never hold the value.
+std::string value_refusal(const Class& cls, const Property& property, const std::string& value, Config* pending);
+// The plug-ins' whole-configuration checks on a configuration that would be
+// committed: the first refusal ("the configuration is refused: ..."), or ""
+// when every check takes it. They see the running configuration as the one
+// before.
+std::string config_refusal(Config* config);
+
 // Runs the commits that pavo_query_action and service exits asked for.
 void run_pending_actions();
 
 // Loads the startup configuration (or the factory default when there is
-// none, or a factory reset was requested), completes the singletons and
-// makes the start-up commit. False when no configuration could be loaded.
+// none, it is no configuration at all, or a factory reset was requested),
+// mending what it can (load_config), completes the singletons and makes the
+// start-up commit.
 bool start_model();
+
+// Whether the file is a configuration this unit would run as its startup
+// configuration without mending anything; *problems tells what is wrong,
+// the first one first. Loads the factory default; commits nothing.
+bool check_config_file(const std::string& host_path, std::vector<std::string>* problems);
 
 // The daemon's own action properties: config.startup = "running" saves the
 // running configuration, "default" requests a factory reset at the next

@@ -2,10 +2,15 @@
 //
 //   pavo [-f] [-d level] [-c file] [-p plugin.so]... [--factory path]
 //        [--startup path] [--refresh-ttl ms] [--idle-timeout ms] [--log file]
+//   pavo [-c file] [-p plugin.so]... [--factory path] --check <file>
 //
 // -f stays in the foreground; -p loads a plug-in (in the order given, after
 // those of the configuration file, whose lines are "plugin <path>",
 // "debug <level>", "factory <device path>", "startup <device path>").
+// --check loads the plug-ins and tells whether the file (a path of this
+// machine) is a configuration the daemon would start from as it stands:
+// exit 0, or 1 with its problems on standard output, the first one first.
+// Nothing is started, written or committed.
 #include "platform/pavo/daemon.h"
 #include "platform/pavo/server.h"
 #include "platform/pavo/wire/wire.h"
@@ -26,7 +31,8 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: pavo [-f] [-d level] [-c file] [-p plugin.so]... [--factory path]\n"
-                 "            [--startup path] [--refresh-ttl ms] [--idle-timeout ms] [--log file]\n");
+                 "            [--startup path] [--refresh-ttl ms] [--idle-timeout ms] [--log file]\n"
+                 "       pavo [-c file] [-p plugin.so]... [--factory path] --check <file>\n");
 }
 
 bool read_config_file(const std::string& file, pavo::Settings* s) {
@@ -53,7 +59,8 @@ bool read_config_file(const std::string& file, pavo::Settings* s) {
     return true;
 }
 
-bool parse_arguments(int argc, char** argv, pavo::Settings* s, bool* foreground, std::string* log_file) {
+bool parse_arguments(int argc, char** argv, pavo::Settings* s, bool* foreground, std::string* log_file,
+                     std::string* check) {
     std::vector<std::string> plugins;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -73,6 +80,7 @@ bool parse_arguments(int argc, char** argv, pavo::Settings* s, bool* foreground,
         else if (a == "--refresh-ttl" && next(&v)) s->refresh_ttl = std::chrono::milliseconds(std::atol(v.c_str()));
         else if (a == "--idle-timeout" && next(&v)) s->idle_timeout = std::chrono::milliseconds(std::atol(v.c_str()));
         else if (a == "--log" && next(&v)) *log_file = v;
+        else if (a == "--check" && next(&v)) *check = v;
         else {
             usage();
             return false;
@@ -106,13 +114,27 @@ bool load_plugin(const std::string& path) {
     return true;
 }
 
+// --check: the configuration file against the plug-ins' classes and checks.
+int check_file(const std::string& file) {
+    xmlInitParser();
+    for (const std::string& p : pavo::daemon().settings.plugins) {
+        if (!load_plugin(p)) return 2;
+    }
+    std::vector<std::string> problems;
+    bool valid = pavo::check_config_file(file, &problems);
+    for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+    return valid ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pavo::Daemon& d = pavo::daemon();
     bool foreground = false;
     std::string log_file;
-    if (!parse_arguments(argc, argv, &d.settings, &foreground, &log_file)) return 2;
+    std::string check;
+    if (!parse_arguments(argc, argv, &d.settings, &foreground, &log_file, &check)) return 2;
+    if (!check.empty()) return check_file(check);
     if (!log_file.empty()) {
         FILE* f = std::fopen(log_file.c_str(), "a");
         if (!f) {

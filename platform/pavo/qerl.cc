@@ -259,9 +259,8 @@ public:
                 (i->cls->name == "system" && w.property == "reboot"))
                 actions.emplace_back(w.property, w.value);
         }
-        for (pavo_config_check_fn check : d_.config_checks) {
-            if (const char* why = check(working_.get())) refuse(kBadValue, "the configuration is refused: " + std::string(why));
-        }
+        std::string refusal = config_refusal(working_.get());
+        if (!refusal.empty()) refuse(kBadValue, refusal);
         // The writes are committed whatever follows; what the providers could
         // not carry out and a failed action are still answered as failures,
         // so no caller takes a change the device does not run, or an unsaved
@@ -508,24 +507,8 @@ private:
         const pavo_property* p = i->cls->props[static_cast<size_t>(index)];
         if (!p->writable && !(inserting && p->required_on_insert))
             refuse(kBadProperty, describe(s, t) + ": property " + property + " is read-only");
-        if (value.size() > kMaxValue)
-            refuse(kBadValue, describe(s, t) + ": value of " + property + " is too long");
-        for (unsigned char c : value) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                refuse(kBadValue, describe(s, t) + ": value of " + property + " holds control characters");
-        }
-        // The mask pages show for a stored secret is never a secret itself:
-        // storing it would replace the real key with the mask.
-        if (value == "@unchanged@" && is_secret(*p))
-            refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the mask @unchanged@ as the value of " + property);
-        // Validators see the running configuration, and the one being
-        // written through pavo_config_get_pending.
-        if (p->validator) {
-            d_.pending = working_.get();
-            bool valid = p->validator(value.c_str());
-            d_.pending = nullptr;
-            if (!valid) refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);
-        }
+        std::string refusal = value_refusal(*i->cls, *p, value, working_.get());
+        if (!refusal.empty()) refuse(kBadValue, describe(s, t) + ": " + refusal);
         if (p->write_fn) {
             if (p->write_fn(i, p->name.c_str(), value.c_str()) != 0)
                 refuse(kBadValue, describe(s, t) + ": " + i->cls->name + " refuses the value of " + property);

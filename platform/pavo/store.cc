@@ -4,6 +4,7 @@
 #include "platform/pavo/qerl.h"
 #include "platform/pavo/wire/wire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -61,51 +62,188 @@ std::string dump(xmlDoc* doc, xmlNode* node) {
     return text;
 }
 
-void load_instance(Config* config, xmlDoc* doc, xmlNode* element, const std::string& file) {
-    std::string class_name = reinterpret_cast<const char*>(element->name);
-    const Class* cls = daemon().registry.get(class_name);
-    if (!cls) {
-        bool first = true;
-        for (const AsideElement& e : config->aside) first = first && e.class_name != class_name;
-        if (first)
-            log(0, "%s: class %s has no plug-in; its instances are kept aside\n", file.c_str(),
-                class_name.c_str());
-        config->aside.push_back({class_name, dump(doc, element)});
-        return;
-    }
-    std::optional<std::string> name;
-    if (xmlChar* n = xmlGetProp(element, reinterpret_cast<const xmlChar*>("name"))) {
-        name = reinterpret_cast<const char*>(n);
-        xmlFree(n);
-    }
-    bool wants_name = cls->type == PAVO_CLASS_NAMED || cls->type == PAVO_CLASS_GROUPED;
-    if (wants_name != name.has_value() || (name && !is_instance_name(*name))) {
-        log(0, "%s: %s instance with %s name dropped\n", file.c_str(), class_name.c_str(),
-            name ? "a malformed or unexpected" : "no");
-        return;
-    }
-    if (cls->type == PAVO_CLASS_SINGLETON && config->singleton(cls)) {
-        log(0, "%s: second %s instance dropped\n", file.c_str(), class_name.c_str());
-        return;
-    }
-    if (cls->type == PAVO_CLASS_NAMED && config->find(cls, *name)) {
-        log(0, "%s: second %s[%s] dropped\n", file.c_str(), class_name.c_str(), name->c_str());
-        return;
-    }
-    auto instance = make_instance(cls, name);
-    for (xmlNode* p = element->children; p; p = p->next) {
-        if (p->type != XML_ELEMENT_NODE) continue;
-        const char* pname = reinterpret_cast<const char*>(p->name);
-        int index = cls->find(pname);
-        if (index < 0) {
-            log(0, "%s: %s has no property %s; the value is dropped\n", file.c_str(),
-                class_name.c_str(), pname);
-            continue;
-        }
-        instance->set(index, text_of(p));
-    }
-    config->add(std::move(instance));
+// A name from the document for a message: at most 64 characters.
+std::string shown(std::string_view name) {
+    return name.size() <= 64 ? std::string(name) : std::string(name.substr(0, 64)) + "...";
 }
+
+std::string describe(const Instance& i) {
+    return i.name ? i.cls->name + " " + *i.name : i.cls->name;
+}
+
+// Reads one document into a configuration, noting every problem and, when
+// starting, how it was mended.
+class Loader {
+public:
+    Loader(LoadMode mode, const Config* factory) : mode_(mode), factory_(factory) {}
+
+    Loaded load(const std::string& host_path) {
+        std::string text;
+        if (std::string why = read(host_path, &text); !why.empty()) return unusable(why);
+        if (text.find('\0') != std::string::npos) return unusable("the document holds a NUL byte");
+        xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "config.xml", nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!doc) return unusable("the document is not well-formed XML");
+        std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> owned(doc, xmlFreeDoc);
+        xmlNode* root = xmlDocGetRootElement(doc);
+        if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "config") != 0)
+            return unusable("the root element is not config");
+        if (doc->intSubset) return unusable("the document has a document type declaration");
+        for (xmlNode* e = root->children; e; e = e->next) {
+            if (e->type == XML_ELEMENT_NODE) take(doc, e);
+        }
+        if (config_->size() == 0 && config_->aside.empty()) return unusable("the configuration holds no instance");
+        check_values();
+        complete_singletons();
+        // Nothing was before a loaded configuration: the checks see no
+        // running one, so no problem counts as an old one.
+        std::unique_ptr<Config> running = std::move(daemon().running);
+        std::string refusal = config_refusal(config_.get());
+        daemon().running = std::move(running);
+        if (!refusal.empty()) problem(refusal, "it is used as it stands");
+        Loaded out;
+        if (mode_ == LoadMode::start || problems_.empty()) out.config = std::move(config_);
+        out.problems = std::move(problems_);
+        return out;
+    }
+
+private:
+    // The whole file, or why not.
+    static std::string read(const std::string& host_path, std::string* text) {
+        int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return std::string("the file cannot be opened: ") + std::strerror(errno);
+        struct stat st {};
+        std::string why;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "the file is not a regular file";
+        else if (static_cast<size_t>(st.st_size) > kMaxConfigDocument)
+            why = "the file is larger than " + std::to_string(kMaxConfigDocument / (1024 * 1024)) + " MiB";
+        char block[65536];
+        while (why.empty()) {
+            ssize_t n = ::read(fd, block, sizeof block);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) why = std::string("the file cannot be read: ") + std::strerror(errno);
+            if (n <= 0) break;
+            text->append(block, static_cast<size_t>(n));
+            if (text->size() > kMaxConfigDocument)
+                why = "the file is larger than " + std::to_string(kMaxConfigDocument / (1024 * 1024)) + " MiB";
+        }
+        close(fd);
+        return why;
+    }
+
+    Loaded unusable(const std::string& why) {
+        Loaded out;
+        out.problems.push_back(why);
+        return out;
+    }
+
+    // Notes a problem; `mend` says what starting does about it.
+    void problem(const std::string& what, const char* mend) {
+        problems_.push_back(mode_ == LoadMode::start ? what + "; " + mend : what);
+    }
+
+    void take(xmlDoc* doc, xmlNode* element) {
+        std::string class_name = reinterpret_cast<const char*>(element->name);
+        const Class* cls = daemon().registry.get(class_name);
+        if (!cls) {
+            bool first = true;
+            for (const AsideElement& e : config_->aside) first = first && e.class_name != class_name;
+            if (first) problem("class " + shown(class_name) + " has no plug-in", "its instances are kept aside");
+            config_->aside.push_back({class_name, dump(doc, element)});
+            return;
+        }
+        if (!cls->persistent) {
+            problem("class " + class_name + " is not stored", "its instance is dropped");
+            return;
+        }
+        std::optional<std::string> name;
+        if (xmlChar* n = xmlGetProp(element, reinterpret_cast<const xmlChar*>("name"))) {
+            name = reinterpret_cast<const char*>(n);
+            xmlFree(n);
+        }
+        bool wants_name = cls->type == PAVO_CLASS_NAMED || cls->type == PAVO_CLASS_GROUPED;
+        if (wants_name != name.has_value() || (name && !is_instance_name(*name))) {
+            problem(class_name + " instance with " + (name ? "a malformed or unexpected" : "no") + " name",
+                    "it is dropped");
+            return;
+        }
+        if ((cls->type == PAVO_CLASS_SINGLETON && config_->singleton(cls)) ||
+            (cls->type == PAVO_CLASS_NAMED && config_->find(cls, *name))) {
+            problem("a second " + class_name + (name ? " " + *name : ""), "it is dropped");
+            return;
+        }
+        auto instance = make_instance(cls, name);
+        for (xmlNode* p = element->children; p; p = p->next) {
+            if (p->type != XML_ELEMENT_NODE) continue;
+            const char* pname = reinterpret_cast<const char*>(p->name);
+            const Property* property = cls->property(pname);
+            if (!property) {
+                problem(describe(*instance) + ": " + class_name + " has no property " + shown(pname), "the value is dropped");
+            } else if (!property->persistent) {
+                problem(describe(*instance) + ": property " + property->name + " is not stored", "the value is dropped");
+            } else {
+                instance->set(cls->find(pname), text_of(p));
+            }
+        }
+        config_->add(std::move(instance));
+    }
+
+    // Every value as a write would take it, with the whole document as the
+    // configuration being written. An empty value is how a stored
+    // configuration leaves a setting unset (the factory default does so).
+    void check_values() {
+        for (Instance* i : config_->all()) {
+            for (size_t index = 0; index < i->cls->props.size(); ++index) {
+                const std::string* value = i->value(static_cast<int>(index));
+                if (!value || value->empty()) continue;
+                const Property& property = *i->cls->props[index];
+                std::string refusal = value_refusal(*i->cls, property, *value, config_.get());
+                if (refusal.empty()) continue;
+                const std::string* factory_value = nullptr;
+                if (const Instance* twin = factory_twin(*i)) factory_value = twin->value(static_cast<int>(index));
+                problem(describe(*i) + ": " + refusal,
+                        factory_value ? "the factory default's value is used" : "the value is dropped");
+                i->set(static_cast<int>(index), factory_value ? std::optional<std::string>(*factory_value) : std::nullopt);
+            }
+        }
+    }
+
+    // The factory default's instance in the place of i: the singleton, the
+    // instance of that name, or the group member at the same position.
+    const Instance* factory_twin(const Instance& i) const {
+        if (!factory_) return nullptr;
+        switch (i.cls->type) {
+        case PAVO_CLASS_SINGLETON: return factory_->singleton(i.cls);
+        case PAVO_CLASS_NAMED: return factory_->find(i.cls, *i.name);
+        case PAVO_CLASS_GROUPED: {
+            std::vector<Instance*> ours = config_->group(i.cls, *i.name);
+            std::vector<Instance*> theirs = factory_->group(i.cls, *i.name);
+            size_t at = static_cast<size_t>(std::find(ours.begin(), ours.end(), &i) - ours.begin());
+            return at < theirs.size() ? theirs[at] : nullptr;
+        }
+        default: return nullptr;
+        }
+    }
+
+    // The unit needs the singletons its factory default holds.
+    void complete_singletons() {
+        if (!factory_) return;
+        for (const Class* cls : daemon().registry.classes()) {
+            if (cls->type != PAVO_CLASS_SINGLETON || !cls->persistent || config_->singleton(cls)) continue;
+            const Instance* theirs = factory_->singleton(cls);
+            if (!theirs) continue;
+            problem("the configuration has no " + cls->name + ", which the unit needs", "the factory default's is used");
+            auto instance = make_instance(cls, std::nullopt);
+            instance->values = theirs->values;
+            config_->add(std::move(instance));
+        }
+    }
+
+    LoadMode mode_;
+    const Config* factory_;
+    std::unique_ptr<Config> config_ = std::make_unique<Config>();
+    std::vector<std::string> problems_;
+};
 
 }  // namespace
 
@@ -127,25 +265,8 @@ std::string config_document(const Config& config, bool for_file) {
     return out;
 }
 
-std::unique_ptr<Config> load_config(const std::string& host_path, std::string* error) {
-    xmlDoc* doc = xmlReadFile(host_path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
-    if (!doc) {
-        *error = "cannot read or parse " + host_path;
-        return nullptr;
-    }
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "config") != 0 ||
-        doc->intSubset) {
-        xmlFreeDoc(doc);
-        *error = host_path + " is not a configuration document";
-        return nullptr;
-    }
-    auto config = std::make_unique<Config>();
-    for (xmlNode* e = root->children; e; e = e->next) {
-        if (e->type == XML_ELEMENT_NODE) load_instance(config.get(), doc, e, host_path);
-    }
-    xmlFreeDoc(doc);
-    return config;
+Loaded load_config(const std::string& host_path, LoadMode mode, const Config* factory) {
+    return Loader(mode, factory).load(host_path);
 }
 
 namespace {

@@ -391,7 +391,9 @@ FILE *pavo_debug_get_stream(void);
  * every check after a write's statements were applied and before the
  * commit; a check returns NULL to accept, or a message (copied at once)
  * that refuses the whole write, which then changes nothing. During the call
- * pavo_config_get_running gives the configuration before the write. */
+ * pavo_config_get_running gives the configuration before the write: NULL
+ * when the daemon checks a configuration file it loads (its startup
+ * configuration, or one to restore), before which nothing was. */
 typedef const char *(*pavo_config_check_fn)(pavo_instances_t *configuration);
 int pavo_config_add_check_fn(pavo_config_check_fn fn);
 

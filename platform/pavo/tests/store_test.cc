@@ -134,6 +134,56 @@ TEST_F(StoreTest, ClassesWithoutPlugInAreKeptAside) {
     EXPECT_NE(testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>").find("<mystery name=\"m1\">"), std::string::npos);
 }
 
+// What the write road would refuse, a start takes from the factory
+// default (logged, never with the value); a file that is no configuration
+// at all gives way to the factory default as a whole.
+TEST_F(StoreTest, AStartMendsWhatTheStartupFileGotWrong) {
+    daemon_->stop();
+    const std::string file = root() + "/etc/pavo/startup-config.xml";
+    std::string damaged = kFactory;
+    auto replace = [&damaged](const std::string& from, const std::string& to) {
+        size_t at = damaged.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        damaged.replace(at, from.size(), to);
+    };
+    replace("<ssid>one</ssid>", "<ssid>o\nSecret-ne</ssid>");
+    replace("<ssid>two</ssid>", "<ssid>zwei</ssid>");
+    replace("<bss name=\"wlan1bssvap0\"><radio>wlan1</radio><status>up</status><dtim-period>2</dtim-period>",
+            "<bss name=\"wlan1bssvap0\"><radio>wlan1</radio><status>sideways</status><dtim-period>0</dtim-period>");
+    replace("<host><id>ap</id></host>\n", "");
+    replace("<radio name=\"wlan0\"><status>up</status>", "<radio name=\"wlan0\"><status>up</status><bogus>1</bogus>");
+    testsupport::write_file(file, damaged);
+    start();
+    EXPECT_NE(q("<select><service-set name=\"wlan0\"><ssid/></service-set></select>").find("<ssid>one</ssid>"), std::string::npos);
+    EXPECT_NE(q("<select><service-set name=\"wlan1\"><ssid/></service-set></select>").find("<ssid>zwei</ssid>"), std::string::npos);
+    std::string bss = q("<select><bss name=\"wlan1bssvap0\"><status/><dtim-period/></bss></select>");
+    EXPECT_NE(bss.find("<status>up</status><dtim-period>2</dtim-period>"), std::string::npos) << bss;
+    EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "ap");
+    const std::string log = daemon_->log();
+    for (const char* line : {"service-set wlan0: service-set refuses the value of ssid; the factory default's value is used",
+                             "bss wlan1bssvap0: bss refuses the value of status; the factory default's value is used",
+                             "bss wlan1bssvap0: bss refuses the value of dtim-period; the factory default's value is used",
+                             "the configuration has no host, which the unit needs; the factory default's is used",
+                             "radio wlan0: radio has no property bogus; the value is dropped"}) {
+        EXPECT_NE(log.find(std::string("startup configuration /etc/pavo/startup-config.xml: ") + line), std::string::npos)
+            << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Secret"), std::string::npos);
+
+    // No configuration at all: the factory default, and the file says why.
+    for (const std::string& unusable : {std::string("<config><host><id>x</id></host>"), std::string("<config/>"),
+                                        std::string("<setup><host><id>x</id></host></setup>")}) {
+        daemon_->stop();
+        testsupport::write_file(file, unusable);
+        start();
+        EXPECT_EQ(host_id(q("<select><host><id/></host></select>")), "ap") << unusable;
+        EXPECT_NE(q("<select><service-set name=\"wlan1\"><ssid/></service-set></select>").find("<ssid>two</ssid>"),
+                  std::string::npos);
+        EXPECT_NE(daemon_->log().find("startup configuration /etc/pavo/startup-config.xml is unusable: "), std::string::npos);
+        EXPECT_NE(daemon_->log().find("starting from the factory default configuration instead"), std::string::npos);
+    }
+}
+
 TEST_F(StoreTest, GetConfAnswersTheConfigurationDocument) {
     std::string conf = testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>");
     EXPECT_EQ(conf.rfind("<config><system><version>1.0</version><country>us</country>", 0), 0u) << conf;
