@@ -13,6 +13,8 @@ namespace {
 
 // Switches: "on" and "off"; an empty text counts as off.
 constexpr const char* kUpDown = "on=up|off=down|=down";
+// A switch the form shows in the model's own words.
+constexpr const char* kUpDownAsStored = "on=up|off=down|up=up|down=down|=down";
 constexpr const char* kYesNo = "on=yes|off=no|=no";
 constexpr const char* kOnOff = "on=on|off=off|=off";
 constexpr const char* kAcm = "on=1|1=1|off=0|0=0|=0";
@@ -140,7 +142,7 @@ constexpr InputRow kInputRowTable[] = {
     {"pppPassword", In::kSecret, "interface", "IF_PPP", "password"},
     {"pppUsername", In::kText, "interface", "IF_PPP", "username"},
     {"pptpServerIp3", In::kAddress, "interface", "IF_PPP", "server"},
-    {"dot11dEnabled", In::kWords, "dot11", "", "dot11d", kUpDown},
+    {"dot11dEnabled", In::kWords, "dot11", "", "dot11d", kUpDownAsStored},
     RADIO_ROWS("r1", "R1", "R1B1", "R1B2"),
     {"r1b1DtimPeriod", In::kText, "bss", "R1B2?BSSES_SAME_DTIM,R1B1", "dtim-period"},
     {"r1b1MaxStations", In::kText, "bss", "R1B2?BSSES_SAME_MAX_STATIONS,R1B1", "max-stations"},

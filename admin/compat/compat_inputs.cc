@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "admin/ap.h"
 #include "admin/compat/compat_input_rows.h"
 #include "admin/compat/compat_model.h"
+#include "admin/compat/compat_outputs.h"
 #include "admin/radio_rates.h"
 #include "admin/settings.h"
 #include "admin/vlan.h"
@@ -43,31 +44,37 @@ struct Step {
     std::function<kx_err*(handler_context*)> call;
 };
 
+// A target of a row: an instance (none: a singleton, or class-wide) and
+// the radio whose object it is (1, 2 ...; 0 for none).
+struct Target {
+    std::optional<std::string> instance;
+    int radio = 0;
+};
+
 struct Plan {
     handler_context* context = nullptr;
     std::vector<Step> steps;
     bool reset = false;
-    // The value each updated property will have, by class, instance, where
-    // clause and property.
-    std::map<std::string, std::string> planned;
+    // The target being planned: an error there names its radio.
+    Target at;
+    // The field an error of the row concerns, when not the row's own.
+    std::string blame;
 
-    // Whether the property already has the value: as planned by an earlier
-    // step, else as stored (for a class-wide update, in every instance).
-    bool holds(const std::string& key, const std::string& cls, const std::optional<std::string>& instance,
-               const std::string& property, const std::string& value, const char* where_field, const char* where_value) {
-        auto found = planned.find(key);
-        if (found != planned.end()) return found->second == value;
-        if (!instance && !where_field) {
-            const ClassData& data = snapshot(cls);
+    // Whether the stored value of the property is the value (for a
+    // class-wide update, in every instance).
+    static bool stored(const Step& s) {
+        const char* where_value = s.where_field ? s.where_value.c_str() : nullptr;
+        if (!s.instance && !s.where_field) {
+            const ClassData& data = snapshot(s.cls);
             if (data.failed || data.instances.empty()) return false;
             for (const Instance& i : data.instances) {
-                const std::string* stored = i.find(property);
-                if (!stored || *stored != value) return false;
+                const std::string* value = i.find(s.property);
+                if (!value || *value != s.value) return false;
             }
             return true;
         }
-        Read r = snapshot_read(cls, instance, property, where_field, where_value);
-        return r.state == Read::kValue && r.text == value;
+        Read r = snapshot_read(s.cls, s.instance, s.property, s.where_field, where_value);
+        return r.state == Read::kValue && r.text == s.value;
     }
 
     Step& add(Step::Op op, const std::string& cls, const std::optional<std::string>& instance) {
@@ -77,14 +84,8 @@ struct Plan {
         s.instance = instance;
         return s;
     }
-    // An update; none when the property has the value already, so a form
-    // posted back unchanged writes nothing.
     void update(const std::string& cls, const std::optional<std::string>& instance, const std::string& property,
                 const std::string& value, const char* where_field = nullptr, const char* where_value = nullptr) {
-        std::string key = cls + '\n' + instance.value_or("") + '\n' + (where_field ? where_field : "") + '=' +
-                          (where_value ? where_value : "") + '\n' + property;
-        if (holds(key, cls, instance, property, value, where_field, where_value)) return;
-        planned[key] = value;
         Step& s = add(Step::kUpdate, cls, instance);
         s.property = property;
         s.value = value;
@@ -104,6 +105,24 @@ struct Plan {
         s.where_value = where_value;
     }
     void call(std::function<kx_err*(handler_context*)> fn) { add(Step::kCall, {}, {}).call = std::move(fn); }
+
+    // Each property is written once, with the last value planned for it,
+    // and only when that differs from the stored one: rows that set a
+    // property and later rows that set it back cancel out, and a form
+    // posted back as shown writes nothing.
+    void settle() {
+        std::set<std::string> written;
+        std::vector<Step> kept;
+        for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+            if (s->op == Step::kUpdate) {
+                std::string key = s->cls + '\n' + s->instance.value_or("") + '\n' + (s->where_field ? s->where_field : "") +
+                                  '=' + s->where_value + '\n' + s->property;
+                if (!written.insert(std::move(key)).second || stored(*s)) continue;
+            }
+            kept.push_back(std::move(*s));
+        }
+        steps.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+    }
 };
 
 const char* input(handler_context* context, const std::string& name) {
@@ -131,14 +150,13 @@ std::optional<std::string> map_word(const char* table, const std::string& word) 
     return std::nullopt;
 }
 
-kx_err* unknown_word(const InputRow& row, const std::string& posted) {
-    return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: the value \"%s\" is not allowed", row.field,
-                        posted.c_str());
+kx_err* unknown_word(const std::string& posted) {
+    return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "the value \"%s\" is not allowed", posted.c_str());
 }
 
-kx_err* converted(const InputRow& row, const char* table, const std::string& posted, std::string* out) {
+kx_err* converted(const char* table, const std::string& posted, std::string* out) {
     std::optional<std::string> value = map_word(table, posted);
-    if (!value) return unknown_word(row, posted);
+    if (!value) return unknown_word(posted);
     *out = *value;
     return nullptr;
 }
@@ -150,22 +168,26 @@ bool flag_counts(const std::string& flags) {
     return true;
 }
 
-kx_err* missing_key(const char* field, const std::string& key) {
-    return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: this unit has no AP.%s to write", field,
-                        key.c_str());
+kx_err* missing_key(const std::string& key) {
+    return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "this unit has no AP.%s to write", key.c_str());
 }
 
-// The instances a target list names on this unit, in order; an empty list
+// The radio of an AP key ("R2B1S1" is radio 2); 0 for a key of no radio.
+int radio_of_key(const std::string& key) {
+    return key.size() > 1 && key[0] == 'R' && key[1] >= '1' && key[1] <= '9' ? key[1] - '0' : 0;
+}
+
+// The targets a target list names on this unit, in order; an empty list
 // for a row without targets is one class-wide (or singleton) target.
-kx_err* targets_of(const char* field, const char* list, std::vector<std::optional<std::string>>* out) {
+kx_err* targets_of(const char* list, std::vector<Target>* out) {
     out->clear();
     if (!list || !*list) {
-        out->push_back(std::nullopt);
+        out->push_back({});
         return nullptr;
     }
     for (std::string entry : split(list, ',')) {
         if (entry[0] == '=') {
-            out->push_back(entry.substr(1));
+            out->push_back({entry.substr(1)});
             continue;
         }
         size_t q = entry.find('?');
@@ -174,15 +196,27 @@ kx_err* targets_of(const char* field, const char* list, std::vector<std::optiona
             entry.resize(q);
         }
         const char* name = ap_get_value(entry.c_str());
-        if (!name) return missing_key(field, entry);
-        out->push_back(std::string(name));
+        if (!name) return missing_key(entry);
+        out->push_back({std::string(name), radio_of_key(entry)});
     }
     return nullptr;
 }
 
-kx_err* ap_name(const char* field, const char* key, std::string* out) {
+// Plans fn for every target of the list; an error names the target's radio.
+kx_err* each_target(Plan* plan, const char* list, const std::function<kx_err*(const std::optional<std::string>&)>& fn) {
+    std::vector<Target> targets;
+    if (kx_err* err = targets_of(list, &targets)) return err;
+    for (const Target& t : targets) {
+        plan->at = t;
+        if (kx_err* err = fn(t.instance)) return err;
+    }
+    plan->at = {};
+    return nullptr;
+}
+
+kx_err* ap_name(const char* key, std::string* out) {
     const char* name = ap_get_value(key);
-    if (!name) return missing_key(field, key);
+    if (!name) return missing_key(key);
     *out = name;
     return nullptr;
 }
@@ -244,15 +278,16 @@ bool posted_off(handler_context* context, const std::string& field) {
 }
 
 kx_err* plan_security_mode(Plan* plan, const InputRow& row, const std::string& mode) {
-    std::vector<std::optional<std::string>> bsses, sets;
-    if (kx_err* err = targets_of(row.field, row.targets, &bsses)) return err;
-    if (kx_err* err = targets_of(row.field, row.a, &sets)) return err;
+    std::vector<Target> bsses, sets;
+    if (kx_err* err = targets_of(row.targets, &bsses)) return err;
+    if (kx_err* err = targets_of(row.a, &sets)) return err;
     // The key comes from the network's own field, whatever its service set is named.
     const std::string key_field = std::string(row.b) + "wpaPskKey";
     const char* key = input(plan->context, key_field);
     for (size_t i = 0; i < bsses.size() && i < sets.size(); ++i) {
-        const std::string& b = *bsses[i];
-        const std::string& s = *sets[i];
+        plan->at = sets[i];
+        const std::string& b = *bsses[i].instance;
+        const std::string& s = *sets[i].instance;
         if (mode != "static-wep") {
             plan->update("bss", b, "open-system-authentication", "on");
             plan->update("bss", b, "shared-key-authentication", "off");
@@ -266,6 +301,7 @@ kx_err* plan_security_mode(Plan* plan, const InputRow& row, const std::string& m
         }
         plan->update("interface", s, "security", mode);
     }
+    plan->at = {};
     return nullptr;
 }
 
@@ -274,11 +310,9 @@ kx_err* plan_mode(Plan* plan, const InputRow& row, const std::string& posted, co
     if (!keyword) {
         return kx_err_raise("set_default_rates", kUnit, __LINE__, "set_default_rates, null mode not allowed.");
     }
-    char* current = nullptr;
-    if (kx_err* err = ui_get_data_valuef(plan->context, "device.radio[%s].mode", &current, radio.c_str())) return err;
-    const bool changes = !current || *keyword != current;
-    std::free(current);
-    if (changes) {
+    Read current = snapshot_read("radio", radio, "mode");
+    if (current.error()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s", current.text.c_str());
+    if (current.none() || current.text != *keyword) {
         const admin::RateSets& sets = admin::default_rates(*keyword);
         const std::pair<const char*, const std::vector<std::string>*> lists[] = {
             {"basic-rate", &sets.basic}, {"supported-rate", &sets.supported}};
@@ -294,36 +328,42 @@ kx_err* plan_mode(Plan* plan, const InputRow& row, const std::string& posted, co
     return nullptr;
 }
 
-kx_err* plan_wds_remote(Plan* plan, const InputRow& row, const std::string& link, const std::string& address) {
-    const char* word = input(plan->context, "wds" + link + "Bridge");
+// A link's address with its bridge word: "Internal" or "Guest" make the
+// link a member of that bridge only (while it has an address), the empty
+// text leaves its membership as it is, and without the word nothing is
+// written.
+kx_err* plan_wds_remote(Plan* plan, const std::string& link, const std::string& address) {
+    const std::string bridge_field = "wds" + link + "Bridge";
+    const char* word = input(plan->context, bridge_field);
     if (!word) return nullptr;
-    std::string internal;
-    if (ap_get_bool_value("VLAN")) {
-        internal = "brtrunk";
-    } else if (kx_err* err = ap_name(row.field, "IF_LAN", &internal)) {
-        return err;
-    }
     std::string bridge, other;
-    if (std::strcmp(word, "Internal") == 0) {
-        bridge = internal;
-        other = "brguest";
-    } else if (std::strcmp(word, "Guest") == 0) {
-        bridge = "brguest";
-        other = internal;
-    } else {
-        return unknown_word(row, word);
-    }
-    Read exists = snapshot_read("interface", bridge, "type");
-    if (exists.error()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: %s", row.field, exists.text.c_str());
-    if (exists.none()) {
-        return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: the bridge %s does not exist", row.field,
-                            bridge.c_str());
+    if (*word) {
+        // What goes wrong with the bridge is the bridge field's.
+        plan->blame = bridge_field;
+        std::optional<std::string> internal = internal_bridge();
+        if (!internal) return missing_key("IF_LAN");
+        if (std::strcmp(word, "Internal") == 0) {
+            bridge = *internal;
+            other = "brguest";
+        } else if (std::strcmp(word, "Guest") == 0) {
+            bridge = "brguest";
+            other = *internal;
+        } else {
+            return unknown_word(word);
+        }
+        Read exists = snapshot_read("interface", bridge, "type");
+        if (exists.error()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s", exists.text.c_str());
+        if (exists.none()) {
+            return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "the bridge %s does not exist", bridge.c_str());
+        }
+        plan->blame.clear();
     }
     plan->update("interface", link, "status", address.empty() ? "down" : "up");
     plan->update("interface", link, "remote-mac", address);
+    if (bridge.empty()) return nullptr;
     auto member = [&](const std::string& b, bool* is) -> kx_err* {
         Read port = snapshot_read("bridge-port", b, "interface", "interface", link.c_str());
-        if (port.error()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: %s", row.field, port.text.c_str());
+        if (port.error()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s", port.text.c_str());
         *is = port.has_text();
         return nullptr;
     };
@@ -365,11 +405,10 @@ kx_err* plan_vwn_vlan(Plan* plan, const InputRow& row, const std::string& id) {
     int valid = 0;
     kx_err_free(vlan_is_valid_id(id.c_str(), &valid));
     if (!valid) {
-        return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: \"%s\" is no VLAN id (1 to 4094)", row.field,
-                            id.c_str());
+        return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "\"%s\" is no VLAN id (1 to 4094)", id.c_str());
     }
     std::string bridge;
-    if (kx_err* err = ap_name(row.field, ("VWN" + n + "BR").c_str(), &bridge)) return err;
+    if (kx_err* err = ap_name(("VWN" + n + "BR").c_str(), &bridge)) return err;
     const std::string description = "VLAN - Virtual Wireless Network " + n;
     const std::string other = row.n == 1 ? "vwn2" : "vwn1";
     plan->call([=](handler_context* context) {
@@ -400,26 +439,70 @@ kx_err* plan_admin_password(Plan* plan, const std::string& password) {
     return nullptr;
 }
 
+// How a field came in the post.
+enum class Posted { kAbsent, kAsShown, kChanged };
+
+// The fields the form shows for a row: the four parts of an address, a
+// WDS link's address with its bridge, else the field itself.
+std::vector<std::string> shown_fields(const InputRow& row) {
+    if (row.shape == In::kAddress || row.shape == In::kRadiusAddress) {
+        const std::string prefix = address_prefix(row.field);
+        return {prefix + "0", prefix + "1", prefix + "2", prefix + "3"};
+    }
+    if (row.shape == In::kWdsRemote) return {row.field, "wds" + std::string(row.targets + 1) + "Bridge"};
+    return {row.field};
+}
+
+// A posted field whose every shown field came back as the form shows it
+// now changes nothing and is not planned. A field the form does not show
+// (no output row), or one missing part, counts as changed.
+Posted posted_state(handler_context* context, const InputRow& row) {
+    if (!input(context, row.field)) return Posted::kAbsent;
+    for (const std::string& field : shown_fields(row)) {
+        const char* posted = input(context, field);
+        const output_record* record = find_record(field.c_str());
+        if (!posted || !record) return Posted::kChanged;
+        std::optional<std::string> shown = run_output_row(static_cast<int>(record - output_records));
+        if (shown.value_or("") != posted) return Posted::kChanged;
+    }
+    return Posted::kAsShown;
+}
+
+Posted posted_state(handler_context* context, const char* field) {
+    for (int i = 0; i < kInputRowCount; ++i) {
+        if (std::strcmp(kInputRows[i].field, field) == 0) return posted_state(context, kInputRows[i]);
+    }
+    return input(context, field) ? Posted::kChanged : Posted::kAbsent;
+}
+
+// Whether a switch is posted off ("off" or empty) where the form shows it on.
+bool switched_off(handler_context* context, const char* field) {
+    return posted_off(context, field) && posted_state(context, field) == Posted::kChanged;
+}
+
 // Plans one present row.
 kx_err* plan_row(Plan* plan, const InputRow& row) {
     handler_context* context = plan->context;
     const std::string posted = input(context, row.field);
+    // A network's RADIUS server switched to the built-in one sets the
+    // address, key and accounting itself.
     if (row.unless_builtin) {
         const char* server = input(context, row.unless_builtin);
-        if (server && std::strcmp(server, "builtIn") == 0) return nullptr;
+        if (server && std::strcmp(server, "builtIn") == 0 &&
+            posted_state(context, row.unless_builtin) == Posted::kChanged) {
+            return nullptr;
+        }
     }
-    std::vector<std::optional<std::string>> targets;
     auto each = [&](const std::string& value) -> kx_err* {
-        if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-        for (const auto& t : targets) {
+        return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
             // An empty text where the model holds no value changes nothing.
             if (value.empty() && (row.shape == In::kText || row.shape == In::kSecret) &&
                 snapshot_read(row.class_name, t, row.property, row.where_field, row.where_value).none()) {
-                continue;
+                return nullptr;
             }
             plan->update(row.class_name, t, row.property, value, row.where_field, row.where_value);
-        }
-        return nullptr;
+            return nullptr;
+        });
     };
     std::string value;
     switch (row.shape) {
@@ -428,7 +511,7 @@ kx_err* plan_row(Plan* plan, const InputRow& row) {
             // The mask, or no key at all, keeps the stored key (as on the security page).
             return posted == kMask || posted.empty() ? nullptr : each(posted);
         case In::kWords:
-            if (kx_err* err = converted(row, row.a, posted, &value)) return err;
+            if (kx_err* err = converted(row.a, posted, &value)) return err;
             return each(value);
         case In::kConstant: return each(row.a);
         case In::kAddress:
@@ -440,8 +523,7 @@ kx_err* plan_row(Plan* plan, const InputRow& row) {
         }
         case In::kWelcomeText:
             if (posted.find_first_of("\r\n") != std::string::npos) {
-                return kx_err_raise("apc_compat_handler", kUnit, __LINE__,
-                                    "%s: the welcome text must be a single line", row.field);
+                return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "the welcome text must be a single line");
             }
             return each(posted);
         case In::kFlagPair: {
@@ -450,23 +532,23 @@ kx_err* plan_row(Plan* plan, const InputRow& row) {
                 if (posted == w.word) word = &w;
             }
             if (!word) return flag_word_error(row.n, posted);
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
                 plan->update(row.class_name, t, word->first, word->first_value);
                 plan->update(row.class_name, t, word->second, word->second_value);
-            }
-            return nullptr;
+                return nullptr;
+            });
         }
         case In::kWdsBridge:
-            return posted == "Internal" || posted == "Guest" ? nullptr : unknown_word(row, posted);
+            // The link's address row makes the membership.
+            return posted == "Internal" || posted == "Guest" || posted.empty() ? nullptr : unknown_word(posted);
         case In::kWdsRadio: {
-            if (posted != "1" && posted != "2") return unknown_word(row, posted);
-            if (kx_err* err = ap_name(row.field, posted == "2" ? "R2" : "R1", &value)) return err;
+            if (posted != "1" && posted != "2") return unknown_word(posted);
+            if (kx_err* err = ap_name(posted == "2" ? "R2" : "R1", &value)) return err;
             return each(value);
         }
-        case In::kWdsRemote: return plan_wds_remote(plan, row, row.targets + 1, posted);
+        case In::kWdsRemote: return plan_wds_remote(plan, row.targets + 1, posted);
         case In::kWdsWepEnabled:
-            if (kx_err* err = converted(row, kOnOffWords, posted, &value)) return err;
+            if (kx_err* err = converted(kOnOffWords, posted, &value)) return err;
             return value == "off" && stored_text(row.class_name, row.targets + 1, row.property) ? each("") : nullptr;
         case In::kWdsWepKeyLength: return posted.empty() ? nullptr : each(posted);
         case In::kWdsWepKey: {
@@ -476,83 +558,71 @@ kx_err* plan_row(Plan* plan, const InputRow& row) {
             }
             return posted == kMask ? nullptr : each(posted);
         }
-        case In::kChannel: {
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
+        case In::kChannel:
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
                 plan->update("radio", t, "channel-policy", posted == "Auto" ? "best" : "static");
                 if (posted != "Auto") plan->update("radio", t, "static-channel", posted);
-            }
-            return nullptr;
-        }
+                return nullptr;
+            });
         case In::kThreshold: return each(posted == "Auto" ? row.b : posted);
-        case In::kMode: {
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
-                if (kx_err* err = plan_mode(plan, row, posted, *t)) return err;
-            }
-            return nullptr;
-        }
+        case In::kMode:
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
+                return plan_mode(plan, row, posted, *t);
+            });
         case In::kRates: {
             std::vector<std::string> rates = posted_list(context, row.field);
-            if (rates.empty()) {
-                return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "%s: no rate given", row.field);
-            }
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
+            if (rates.empty()) return kx_err_raise("apc_compat_handler", kUnit, __LINE__, "no rate given");
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
                 plan->remove(row.class_name, *t);
                 for (const std::string& rate : rates) plan->insert(row.class_name, *t, row.property, rate);
-            }
-            return nullptr;
+                return nullptr;
+            });
         }
-        case In::kLoadBalancing: {
-            if (kx_err* err = converted(row, kOnOffWords, posted, &value)) return err;
+        case In::kLoadBalancing:
+            if (kx_err* err = converted(kOnOffWords, posted, &value)) return err;
             if (value != "off") return nullptr;
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
                 for (const char* p : {"load-balance-no-association-utilization", "load-balance-disassociation-stations",
                                       "load-balance-disassociation-utilization"}) {
                     plan->update("radio", t, p, "0");
                 }
-            }
-            return nullptr;
-        }
-        case In::kLoadThreshold: return each(posted_off(context, "loadBalancingEnabled") ? "0" : posted);
+                return nullptr;
+            });
+        case In::kLoadThreshold:
+            // Switching load balancing off zeroes every threshold.
+            return each(switched_off(context, "loadBalancingEnabled") ? "0" : posted);
         case In::kStationIsolation: {
             const bool two = ap_get_bool_value("RADIOS_2");
             if (two) plan->update("interface", std::string("brtrunk"), "port-isolation", posted);
             if (two && ap_get_bool_value("GUEST")) plan->update("interface", std::string("brguest"), "port-isolation", posted);
-            if (kx_err* err = ap_name(row.field, "R1", &value)) return err;
-            plan->update("radio", value, "station-isolation", posted);
-            if (two) {
-                if (kx_err* err = ap_name(row.field, "R2", &value)) return err;
-                plan->update("radio", value, "station-isolation", posted);
-            }
-            return nullptr;
+            return each_target(plan, "R1,R2?RADIOS_2", [&](const std::optional<std::string>& t) -> kx_err* {
+                plan->update("radio", t, "station-isolation", posted);
+                return nullptr;
+            });
         }
         case In::kAdminPassword: return plan_admin_password(plan, posted);
         case In::kSecurityMode: return plan_security_mode(plan, row, posted);
-        case In::kAuthServer: {
+        case In::kAuthServer:
             if (posted == "external" || posted.empty()) return nullptr;
-            if (posted != "builtIn") return unknown_word(row, posted);
-            if (kx_err* err = targets_of(row.field, row.targets, &targets)) return err;
-            for (const auto& t : targets) {
+            if (posted != "builtIn") return unknown_word(posted);
+            return each_target(plan, row.targets, [&](const std::optional<std::string>& t) -> kx_err* {
                 plan->update("bss", t, "radius-ip", "127.0.0.1");
                 plan->update("bss", t, "radius-key", admin_internal_radius_key());
                 plan->update("bss", t, "radius-accounting", "off");
-            }
-            return nullptr;
-        }
+                return nullptr;
+            });
         case In::kVwnStatus: {
-            if (kx_err* err = converted(row, kUpDownWords, posted, &value)) return err;
+            if (kx_err* err = converted(kUpDownWords, posted, &value)) return err;
             const std::string n = std::to_string(row.n);
             std::string bss;
             if (ap_get_bool_value("RADIOS_2")) {
-                if (kx_err* err = ap_name(row.field, ("R2VWN" + n).c_str(), &bss)) return err;
+                if (kx_err* err = ap_name(("R2VWN" + n).c_str(), &bss)) return err;
                 plan->update("bss", bss, "status", value);
             }
-            if (kx_err* err = ap_name(row.field, ("R1VWN" + n).c_str(), &bss)) return err;
-            if (value != "up") {
-                const std::string role = "vwn" + n;
+            if (kx_err* err = ap_name(("R1VWN" + n).c_str(), &bss)) return err;
+            // A network switched off gives its VLAN back, when it still has one.
+            const std::string role = "vwn" + n;
+            if (value != "up" && vlan_of_role(snapshot("interface"), role)) {
                 plan->call([role](handler_context* c) { return vlan_remove(c, role.c_str()); });
             }
             plan->update("bss", bss, "status", value);
@@ -566,6 +636,25 @@ kx_err* plan_row(Plan* plan, const InputRow& row) {
             return nullptr;
     }
     return nullptr;
+}
+
+// The row's error, naming the field it concerns and the radio whose object failed.
+kx_err* naming(kx_err* err, const Plan& plan, const InputRow& row) {
+    if (!err) return nullptr;
+    std::string text = plan.blame.empty() ? row.field : plan.blame;
+    if (plan.at.radio) text += " (radio " + std::to_string(plan.at.radio) + ")";
+    text += std::string(": ") + (err->message ? err->message : "");
+    std::free(err->message);
+    err->message = strdup(text.c_str());
+    return err;
+}
+
+// Plans a present row that the post changed; an error names the field.
+kx_err* plan_changed_row(Plan* plan, const InputRow& row) {
+    if (posted_state(plan->context, row) != Posted::kChanged) return nullptr;
+    plan->at = {};
+    plan->blame.clear();
+    return naming(plan_row(plan, row), *plan, row);
 }
 
 kx_err* run_step(handler_context* context, const Step& s) {
@@ -583,7 +672,9 @@ kx_err* run_step(handler_context* context, const Step& s) {
     return nullptr;
 }
 
-kx_err* run_plan(const Plan& plan) {
+// Settles the plan and writes it into the request's transaction.
+kx_err* run_plan(Plan& plan) {
+    plan.settle();
     for (const Step& s : plan.steps) {
         if (kx_err* err = run_step(plan.context, s)) return err;
     }
@@ -686,7 +777,7 @@ kx_err* apply_input_row(handler_context* context, int row) {
     if (!input(context, kInputRows[row].field)) return nullptr;
     Plan plan{};
     plan.context = context;
-    if (kx_err* err = plan_row(&plan, kInputRows[row])) return err;
+    if (kx_err* err = plan_changed_row(&plan, kInputRows[row])) return err;
     return run_plan(plan);
 }
 
@@ -704,7 +795,7 @@ kx_err* apc_compat_handler(handler_context* context) {
         if (!ui_get_input_value(context, row.field)) continue;
         // After a reset to the factory configuration only the reboot applies.
         if (plan.reset && std::strcmp(row.field, "reboot") != 0) continue;
-        if (kx_err* err = compat::plan_row(&plan, row)) return err;
+        if (kx_err* err = compat::plan_changed_row(&plan, row)) return err;
     }
     return compat::run_plan(plan);
 }

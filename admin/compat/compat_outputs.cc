@@ -41,17 +41,6 @@ Text convert(const Read& read, char* (*converter)(char*)) {
     return text;
 }
 
-// The VLAN interface of a role (type vlan, role <role>), as one read of the
-// interfaces gives it.
-const Instance* vlan_of_role(const ClassData& interfaces, const std::string& role) {
-    for (const Instance& i : interfaces.instances) {
-        const std::string* type = i.find("type");
-        const std::string* r = i.find("role");
-        if (type && *type == "vlan" && r && *r == role) return &i;
-    }
-    return nullptr;
-}
-
 bool status_up(const Instance* i) {
     const std::string* status = i ? i->find("status") : nullptr;
     return status && *status == "up";
@@ -173,10 +162,17 @@ Text two_switch(const Row& row, const std::string& instance) {
     return std::string(a && b ? words[0] : a ? words[1] : b ? words[2] : words[3]);
 }
 
+// "Guest" or "Internal" for a link that is a port of that bridge; the
+// empty text for a link in neither (as the WDS page leaves a new link).
 Text wds_bridge(const Row& row, const std::string& link) {
-    Read port = snapshot_read(row.class_name.str(), std::string("brguest"), row.property.str(), "interface", link.c_str());
+    Read guest = snapshot_read(row.class_name.str(), std::string("brguest"), row.property.str(), "interface", link.c_str());
+    if (guest.error()) return guest.text;
+    if (guest.has_text()) return "Guest";
+    std::optional<std::string> internal = internal_bridge();
+    if (!internal) return "";
+    Read port = snapshot_read(row.class_name.str(), *internal, row.property.str(), "interface", link.c_str());
     if (port.error()) return port.text;
-    return std::string(port.has_text() ? "Guest" : "Internal");
+    return std::string(port.has_text() ? "Internal" : "");
 }
 
 Text wds_radio(const Row& row, const std::string& link) {
@@ -248,6 +244,21 @@ Text run_row(const Row& row) {
 }
 
 }  // namespace
+
+const Instance* vlan_of_role(const ClassData& interfaces, const std::string& role) {
+    for (const Instance& i : interfaces.instances) {
+        const std::string* type = i.find("type");
+        const std::string* r = i.find("role");
+        if (type && *type == "vlan" && r && *r == role) return &i;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> internal_bridge() {
+    if (ap_get_bool_value("VLAN")) return "brtrunk";
+    const char* lan = ap_get_value("IF_LAN");
+    return lan ? std::optional<std::string>(lan) : std::nullopt;
+}
 
 const output_record* find_record(const char* field) {
     if (!field) return nullptr;

@@ -28,7 +28,16 @@ extern const output_record output_records[OUTPUT_RECORD_COUNT + 1];
 #include <optional>
 #include <string>
 
+#include "admin/compat/compat_model.h"
+
 namespace compat {
+
+// The VLAN interface of a role (type vlan, role <role>) among the
+// interfaces one read gave, or NULL.
+const Instance* vlan_of_role(const ClassData& interfaces, const std::string& role);
+// The bridge of the internal network that a WDS link joins: "brtrunk" on a
+// unit with VLANs, else the LAN interface; nullopt when the unit names none.
+std::optional<std::string> internal_bridge();
 
 // The row of that exact field name, or NULL.
 const output_record* find_record(const char* field);

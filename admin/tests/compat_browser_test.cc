@@ -9,8 +9,17 @@
 #include "testsupport/run_system.h"
 #include "testsupport/testsupport.h"
 #include "testsupport/webdriver.h"
+#include "testsupport/wireless.h"
 
 namespace {
+
+// What a post may leave behind: the model, the saved configuration and
+// the radios' reloads.
+struct Footprint {
+    std::string model, saved;
+    int reloads = 0;
+    bool operator==(const Footprint&) const = default;
+};
 
 class CompatPageInBrowser : public ::testing::Test {
 protected:
@@ -24,10 +33,30 @@ protected:
         return testsupport::qerl("<write-transaction>" + statement + "</write-transaction>");
     }
 
+    void open_page(testsupport::WebDriver& browser) {
+        browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
+        browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
+        browser.find("#field-accessPointName");
+    }
+
+    Footprint footprint() {
+        testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
+        Footprint f;
+        f.model = testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>");
+        const std::string saved = system_.root() + "/etc/pavo/startup-config.xml";
+        f.saved = testsupport::file_exists(saved) ? testsupport::read_file(saved) : "(none)";
+        for (const char* radio : {"wlan0", "wlan1"}) {
+            for (const std::string& command : testsupport::hostapd_commands(system_.root(), radio)) {
+                f.reloads += command.rfind("RELOAD", 0) == 0;
+            }
+        }
+        return f;
+    }
+
     testsupport::RunSystem system_;
 };
 
-TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelAsText) {
+TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelInTheForm) {
     for (const char* radio : {"wlan0", "wlan1"}) {
         ASSERT_NE(write("<update><radio name=\"" + std::string(radio) + "\"><ap-detection>on</ap-detection></radio></update>")
                       .find("<rc>0</rc>"),
@@ -38,20 +67,20 @@ TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelAsText) {
               std::string::npos);
 
     testsupport::WebDriver browser;
-    browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
-    browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
-    browser.find("#field-accessPointName");
-    EXPECT_EQ(browser.text(browser.find("#field-r1Mode")), "IEEE 802.11g");
-    EXPECT_EQ(browser.text(browser.find("#field-r2Mode")), "IEEE 802.11a");
-    EXPECT_EQ(browser.text(browser.find("#field-firmwareVersion")), "2.1.0");
-    EXPECT_EQ(browser.text(browser.find("#field-apDetectionEnabled")), "on");
-    // Stored markup is text on the page, not an element.
-    EXPECT_EQ(browser.text(browser.find("#field-r1b1s1Ssid")), "<i>office</i>");
-    EXPECT_FALSE(browser.exists("#field-r1b1s1Ssid i"));
-    // The switches follow the model.
-    EXPECT_EQ(browser.property(browser.find("#switch-dynamicDns"), "checked"), "true");
-    EXPECT_EQ(browser.property(browser.find("#switch-lanConnectionType"), "value"), "dhcp");
-    EXPECT_EQ(browser.property(browser.find("#switch-r1Channel"), "value"), "Auto");
+    open_page(browser);
+    EXPECT_EQ(browser.property(browser.find("#field-r1Mode"), "value"), "IEEE 802.11g");
+    EXPECT_EQ(browser.property(browser.find("#field-r2Mode"), "value"), "IEEE 802.11a");
+    EXPECT_EQ(browser.property(browser.find("#field-firmwareVersion"), "value"), "2.1.0");
+    EXPECT_EQ(browser.property(browser.find("#field-firmwareVersion"), "readOnly"), "true");
+    EXPECT_EQ(browser.property(browser.find("#field-apDetectionEnabled"), "value"), "on");
+    // Stored markup is the text of the field, not an element.
+    EXPECT_EQ(browser.property(browser.find("#field-r1b1s1Ssid"), "value"), "<i>office</i>");
+    EXPECT_FALSE(browser.exists("#section-radios i"));
+    EXPECT_EQ(browser.property(browser.find("#field-dynamicDns"), "value"), "on");
+    EXPECT_EQ(browser.property(browser.find("#field-lanConnectionType"), "value"), "dhcp");
+    EXPECT_EQ(browser.property(browser.find("#field-r1Channel"), "value"), "Auto");
+    // A network this unit lacks shows nothing, and posts nothing back.
+    EXPECT_EQ(browser.property(browser.find("#field-vwn2securityMode"), "value"), "");
     // What the radios hear, one row per AP, the rates and signal as markup.
     std::string table = browser.find("#field-apsTable table.sectioned");
     EXPECT_NE(browser.text(table).find("lobby-5g"), std::string::npos) << browser.text(table);
@@ -61,29 +90,49 @@ TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelAsText) {
     browser.screenshot(testsupport::artifacts_dir() + "/compat_page.png");
 }
 
-TEST_F(CompatPageInBrowser, TheSwitchesFormAppliesWhatItPosts) {
+TEST_F(CompatPageInBrowser, ApplyingTheFormAsShownChangesNothing) {
     testsupport::WebDriver browser;
-    browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
-    browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
-    browser.type(browser.find("#switch-r1Channel"), "11");
-    browser.click(browser.find("#switch-lanConnectionType option[value='staticIp']"));
-    browser.click(browser.find("form.compat-switches button[type='submit']"));
+    open_page(browser);
+    const Footprint before = footprint();
+    browser.click(browser.find("#apply"));
+    // The answer to the post (the form posts to "webadmin" itself).
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        return browser.url().find("action=apc_compat") == std::string::npos && browser.exists("#field-accessPointName");
+    })) << browser.source();
+    EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(footprint(), before);
+}
+
+TEST_F(CompatPageInBrowser, TheFormAppliesWhatWasChangedAndSwitchesOff) {
+    testsupport::WebDriver browser;
+    open_page(browser);
+    browser.type(browser.find("#field-r1Channel"), "11");
+    browser.click(browser.find("#field-lanConnectionType option[value='staticIp']"));
+    browser.click(browser.find("#field-r2RadioStatus option[value='off']"));
+    browser.click(browser.find("#field-dynamicDns option[value='off']"));
+    browser.click(browser.find("#apply"));
 
     // The answer is the page again, showing the model after the commit.
     ASSERT_TRUE(testsupport::wait_until([&] {
-        return browser.exists("#field-r1Channel") && browser.text(browser.find("#field-r1Channel")) == "11";
+        return browser.exists("#field-r1Channel") && browser.property(browser.find("#field-r1Channel"), "value") == "11";
     })) << browser.source();
-    EXPECT_EQ(browser.text(browser.find("#field-lanConnectionType")), "staticIp");
-    EXPECT_EQ(browser.property(browser.find("#switch-r1Channel"), "value"), "11");
-    EXPECT_EQ(browser.property(browser.find("#switch-dynamicDns"), "checked"), "true");
+    EXPECT_EQ(browser.property(browser.find("#field-lanConnectionType"), "value"), "staticIp");
+    EXPECT_EQ(browser.property(browser.find("#field-r2RadioStatus"), "value"), "off");
+    EXPECT_EQ(browser.property(browser.find("#field-dynamicDns"), "value"), "off");
+    EXPECT_EQ(browser.property(browser.find("#field-r1RadioStatus"), "value"), "on");
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
 
     testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
     const std::string radio = testsupport::qerl("<select><radio name=\"wlan0\"><channel-policy/><static-channel/></radio></select>");
     EXPECT_NE(radio.find("<channel-policy>static</channel-policy>"), std::string::npos) << radio;
     EXPECT_NE(radio.find("<static-channel>11</static-channel>"), std::string::npos) << radio;
+    const std::string wlan1 = testsupport::qerl("<select><radio name=\"wlan1\"><tx-rx-status/><channel-policy/></radio></select>");
+    EXPECT_NE(wlan1.find("<tx-rx-status>down</tx-rx-status>"), std::string::npos) << wlan1;
+    EXPECT_NE(wlan1.find("<channel-policy>best</channel-policy>"), std::string::npos) << wlan1;
     const std::string management = testsupport::qerl("<select><management><dhcp-status/></management></select>");
     EXPECT_NE(management.find("<dhcp-status>down</dhcp-status>"), std::string::npos) << management;
+    const std::string host = testsupport::qerl("<select><host><dns-via-dhcp/></host></select>");
+    EXPECT_NE(host.find("<dns-via-dhcp>down</dns-via-dhcp>"), std::string::npos) << host;
     EXPECT_NE(testsupport::read_file(system_.root() + "/tmp/hostapd.conf.wlan0").find("\nchannel=11\n"), std::string::npos);
     browser.screenshot(testsupport::artifacts_dir() + "/compat_form.png");
 }

@@ -1,11 +1,10 @@
 // The legacy form's writing half against the device-model daemon with
-// dot11prov: a form rendered from the model and posted back unchanged
-// leaves the model as it was; one changed field commits that change;
-// a form with any refused field writes nothing.
+// dot11prov: the page's form posted back as shown leaves the model as it
+// was; one changed field commits exactly that change; a form with any
+// refused field writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -13,22 +12,12 @@
 
 #include "admin/compat/compat_inputs.h"
 #include "admin/compat/compat_outputs.h"
+#include "admin/tests/compat_form.h"
 #include "admin/tests/model_page.h"
 
 namespace {
 
 using admintest::Form;
-
-std::string unescape(std::string s) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&#x27;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : entities) {
-        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
-            s.replace(at, std::strlen(from), to);
-        }
-    }
-    return s;
-}
 
 std::string escaped(const std::string& s) {
     std::string out;
@@ -46,9 +35,8 @@ std::string escaped(const std::string& s) {
 }
 
 struct Change {
-    const char* field;
-    const char* value;
-    std::vector<std::string> statements;  // each in the commit, in this order
+    Form set;                             // the fields changed in the page's form
+    std::vector<std::string> statements;  // exactly the commit, in this order
     const char* shown_field;              // the field that shows the change
     const char* shown;
 };
@@ -60,34 +48,27 @@ protected:
         EXPECT_FALSE(r.failed) << r.error;
         return r.text;
     }
-    static std::string cell(const std::string& page, const std::string& field) {
-        return unescape(admintest::between(page, "<td id=\"field-" + field + "\">", "</td></tr>\n"));
-    }
+    std::string shown(const std::string& field) { return admintest::compat_shown(page())[field]; }
     static std::string model() { return testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>"); }
 
-    // Every field the page shows, as the form would post it back, without
-    // the fields of networks this unit lacks.
-    Form shown_form(const std::function<bool(const std::string&)>& unit_lacks) {
-        const std::string p = page();
-        Form form = {{"action", "apc_compat"}};
-        for (const output_record* r = output_records; r->field; ++r) {
-            if (compat::field_is_markup(r->field) || unit_lacks(r->field)) continue;
-            form.push_back({r->field, cell(p, r->field)});
-        }
-        return form;
-    }
-    // Posts the form: no error, one commit holding these statements in this order.
+    // What the page's form posts when Apply is pressed, after the changes.
+    Form posted_back(const Form& changes = {}) { return admintest::compat_post_back(page(), changes); }
+
+    // Posts the form: no error, and exactly these statements committed (none: no commit).
     void post_expecting(const Form& form, const std::vector<std::string>& statements) {
         const std::string page = post(form);
         EXPECT_EQ(admintest::page_errors(page), "");
-        ASSERT_EQ(committed_.size(), 1u);
-        // Every write that has a target names it.
-        for (const char* op : {"<update>", "<insert>", "<delete>"}) {
-            for (const char* cls : {"bss", "interface", "tx-queue", "wme-queue", "basic-rate", "supported-rate"}) {
-                const std::string unnamed = std::string(op) + "<" + cls + ">";
-                EXPECT_EQ(committed_[0].find(unnamed), std::string::npos) << unnamed << "\n" << committed_[0];
-            }
+        if (statements.empty()) {
+            EXPECT_EQ(committed_, std::vector<std::string>{});
+        } else {
+            expect_committed(statements);
         }
+    }
+    // Posts the form: no error, one commit holding these statements in this order.
+    void post_containing(const Form& form, const std::vector<std::string>& statements) {
+        const std::string page = post(form);
+        EXPECT_EQ(admintest::page_errors(page), "");
+        ASSERT_EQ(committed_.size(), 1u);
         size_t at = 0;
         for (const std::string& s : statements) {
             size_t found = committed_[0].find(s, at);
@@ -95,64 +76,35 @@ protected:
             if (found != std::string::npos) at = found;
         }
     }
-    // Per change: the whole form as shown with that one field changed
-    // commits the statements given, the page shows the change, the form as
+    // Per change: the page's whole form with that change commits exactly
+    // the statements given, the page then shows the change, the form as
     // then shown posts back without a change, and the original comes back.
-    void check_changes(const std::vector<Change>& changes, const std::function<bool(const std::string&)>& unit_lacks) {
-        const Form original = shown_form(unit_lacks);
+    void check_changes(const std::vector<Change>& changes) {
+        const Form original = posted_back();
         for (const Change& c : changes) {
-            SCOPED_TRACE(c.field);
+            SCOPED_TRACE(c.set.front().first);
             const std::string before = model();
-            Form form = with(original, c.field, c.value);
-            if (std::string(c.field) == "dnsOne3") {
-                form = with(with(with(form, "dnsOne0", "9"), "dnsOne1", "9"), "dnsOne2", "9");
-            }
-            post_expecting(form, c.statements);
+            post_expecting(posted_back(c.set), c.statements);
             EXPECT_NE(model(), before);
-            const std::string shown = cell(this->page(), c.shown_field);
-            if (std::string(c.field) == "dnsOne3") {
-                EXPECT_EQ(shown, "9");
-            } else {
-                EXPECT_EQ(shown, c.shown);
-            }
+            EXPECT_EQ(shown(c.shown_field), c.shown);
             // The form as now shown posts back without a change.
             const std::string after = model();
-            post(shown_form(unit_lacks));
+            post_expecting(posted_back(), {});
             EXPECT_EQ(model(), after);
             // Back to the original for the next case.
             post(original);
         }
     }
-    static Form with(Form form, const std::string& field, const std::string& value) {
-        bool found = false;
-        for (auto& [name, v] : form) {
-            if (name == field) {
-                v = value;
-                found = true;
-            }
-        }
-        if (!found) form.push_back({field, value});
-        return form;
-    }
 };
 
-bool shipped_unit_lacks(const std::string& field) {
-    for (const char* prefix : {"r1b2", "r2b2", "vwn"}) {
-        if (field.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-}
-
-TEST_F(CompatInput, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
+TEST_F(CompatInput, AFormPostedBackAsShownLeavesTheModelAsItWas) {
     const std::string before = model();
-    const Form form = shown_form(shipped_unit_lacks);
-    ASSERT_GT(form.size(), 200u);
-    const std::string page = post(form);
-    EXPECT_EQ(admintest::page_errors(page), "");
-    EXPECT_EQ(committed_, std::vector<std::string>{});
+    const Form form = posted_back();
+    ASSERT_EQ(form.size(), OUTPUT_RECORD_COUNT - 2 + 1u);   // every field but the two tables, and the action
+    post_expecting(form, {});
     EXPECT_EQ(model(), before);
     // And the form shows the same again.
-    EXPECT_EQ(shown_form(shipped_unit_lacks), form);
+    EXPECT_EQ(posted_back(), form);
 }
 
 TEST_F(CompatInput, AGetWritesNothing) {
@@ -168,28 +120,49 @@ TEST_F(CompatInput, AGetWritesNothing) {
 
 
 TEST_F(CompatInput, OneChangedFieldPerShapeCommitsThatChange) {
+    using admintest::bss;
+    using admintest::iface;
     const std::vector<Change> changes = {
-        {"accessPointName", "lab ap", {"<host><id>lab ap</id></host>"}, "accessPointName", "lab ap"},
-        {"contentFilter", "on", {"<tinyproxy><status>up</status></tinyproxy>"}, "contentFilter", "on"},
-        {"dnsOne3", "9", {"<host><static-dns-1>"}, "dnsOne0", ""},
-        {"lanConnectionType", "staticIp", {"<management><dhcp-status>down</dhcp-status></management>"}, "lanConnectionType", "staticIp"},
-        {"r1SuperAG", "on", {"<radio name=\"wlan0\"><super-ag>yes</super-ag></radio>"}, "r1SuperAG", "on"},
-        {"r2Channel", "40", {"<radio name=\"wlan1\"><channel-policy>static</channel-policy></radio>",
-                             "<radio name=\"wlan1\"><static-channel>40</static-channel></radio>"}, "r2Channel", "40"},
-        {"r1RtsThreshold", "1000", {"<radio name=\"wlan0\"><rts-threshold>1000</rts-threshold></radio>"}, "r1RtsThreshold", "1000"},
-        {"txQueueData2Cwmin", "31", {"<tx-queue name=\"wlan1\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>",
-                                      "<tx-queue name=\"wlan0\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value>"}, "txQueueData2Cwmin", "31"},
-        {"wmeQueueData1Acm", "on", {"<wme-queue name=\"wlan1\"><acm>1</acm></wme-queue></update><where><eq><property>queue</property><value>vi</value>"}, "wmeQueueData1Acm", "1"},
-        {"authAlgs", "both", {"<bss name=\"wlan1bssvap0\"><shared-key-authentication>on</shared-key-authentication></bss>",
-                              "<bss name=\"wlan0bssvap0\"><shared-key-authentication>on</shared-key-authentication></bss>"}, "authAlgs", "both"},
-        {"wpaPskKey", "secret-key-1", {"<interface name=\"wlan1\"><wpa-personal-key>secret-key-1</wpa-personal-key>"}, "wpaPskKey", "@unchanged@"},
-        {"macFilterEnabled", "on", {"<bss name=\"wlan1bssvap0\"><mac-acl-mode>accept-list</mac-acl-mode>",
-                                    "<bss name=\"wlan0bssvap0\"><mac-acl-mode>accept-list</mac-acl-mode>"}, "macFilterEnabled", "on"},
-        {"wdswlan0wds1Radio", "2", {"<interface name=\"wlan0wds1\"><radio>wlan1</radio></interface>"}, "wdswlan0wds1Radio", "2"},
-        {"r1Mode", "IEEE 802.11b", {"<delete><basic-rate name=\"wlan0\"></basic-rate></delete><insert><basic-rate name=\"wlan0\"><rate>2</rate>",
-                                           "<radio name=\"wlan0\"><mode>b</mode>"}, "r1Mode", "IEEE 802.11b"},
+        {{{"accessPointName", "lab ap"}}, {"<update><host><id>lab ap</id></host></update>"}, "accessPointName", "lab ap"},
+        {{{"contentFilter", "on"}}, {"<update><tinyproxy><status>up</status></tinyproxy></update>"}, "contentFilter", "on"},
+        {{{"dynamicDns", "off"}}, {"<update><host><dns-via-dhcp>down</dns-via-dhcp></host></update>"}, "dynamicDns", "off"},
+        {{{"dnsOne0", "9"}, {"dnsOne1", "9"}, {"dnsOne2", "9"}, {"dnsOne3", "9"}},
+         {"<update><host><static-dns-1>9.9.9.9</static-dns-1></host></update>"}, "dnsOne3", "9"},
+        {{{"lanConnectionType", "staticIp"}}, {"<update><management><dhcp-status>down</dhcp-status></management></update>"},
+         "lanConnectionType", "staticIp"},
+        {{{"r1SuperAG", "on"}}, {admintest::update_of("radio", "wlan0", "super-ag", "yes")}, "r1SuperAG", "on"},
+        {{{"r2RadioStatus", "off"}}, {admintest::update_of("radio", "wlan1", "tx-rx-status", "down")}, "r2RadioStatus", "off"},
+        {{{"r2Channel", "40"}}, {admintest::update_of("radio", "wlan1", "channel-policy", "static"),
+                                 admintest::update_of("radio", "wlan1", "static-channel", "40")}, "r2Channel", "40"},
+        {{{"r1RtsThreshold", "1000"}}, {admintest::update_of("radio", "wlan0", "rts-threshold", "1000")}, "r1RtsThreshold", "1000"},
+        {{{"txQueueData2Cwmin", "31"}},
+         {"<update><tx-queue name=\"wlan1\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value></eq></where>",
+          "<update><tx-queue name=\"wlan0\"><cwmin>31</cwmin></tx-queue></update><where><eq><property>queue</property><value>data2</value></eq></where>"},
+         "txQueueData2Cwmin", "31"},
+        {{{"wmeQueueData1Acm", "1"}},
+         {"<update><wme-queue name=\"wlan1\"><acm>1</acm></wme-queue></update><where><eq><property>queue</property><value>vi</value></eq></where>",
+          "<update><wme-queue name=\"wlan0\"><acm>1</acm></wme-queue></update><where><eq><property>queue</property><value>vi</value></eq></where>"},
+         "wmeQueueData1Acm", "1"},
+        {{{"authAlgs", "both"}}, {bss("wlan1bssvap0", "shared-key-authentication", "on"),
+                                  bss("wlan0bssvap0", "shared-key-authentication", "on")}, "authAlgs", "both"},
+        {{{"wpaPskKey", "secret-key-1"}}, {iface("wlan1", "wpa-personal-key", "secret-key-1"),
+                                           iface("wlan0", "wpa-personal-key", "secret-key-1")}, "wpaPskKey", "@unchanged@"},
+        {{{"macFilterEnabled", "on"}}, {bss("wlan1bssvap0", "mac-acl-mode", "accept-list"),
+                                        bss("wlan0bssvap0", "mac-acl-mode", "accept-list")}, "macFilterEnabled", "on"},
+        {{{"wdswlan0wds1Radio", "2"}}, {iface("wlan0wds1", "radio", "wlan1")}, "wdswlan0wds1Radio", "2"},
+        {{{"r1Mode", "IEEE 802.11b"}},
+         {"<delete><basic-rate name=\"wlan0\"></basic-rate></delete>",
+          "<insert><basic-rate name=\"wlan0\"><rate>2</rate></basic-rate></insert>",
+          "<insert><basic-rate name=\"wlan0\"><rate>1</rate></basic-rate></insert>",
+          "<delete><supported-rate name=\"wlan0\"></supported-rate></delete>",
+          "<insert><supported-rate name=\"wlan0\"><rate>11</rate></supported-rate></insert>",
+          "<insert><supported-rate name=\"wlan0\"><rate>5.5</rate></supported-rate></insert>",
+          "<insert><supported-rate name=\"wlan0\"><rate>2</rate></supported-rate></insert>",
+          "<insert><supported-rate name=\"wlan0\"><rate>1</rate></supported-rate></insert>",
+          admintest::update_of("radio", "wlan0", "mode", "b")},
+         "r1Mode", "IEEE 802.11b"},
     };
-    check_changes(changes, shipped_unit_lacks);
+    check_changes(changes);
 }
 
 TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
@@ -284,7 +257,7 @@ TEST_F(CompatInput, SpecialRows) {
         SCOPED_TRACE(c.what);
         Form form = {{"action", "apc_compat"}};
         form.insert(form.end(), c.form.begin(), c.form.end());
-        post_expecting(form, c.present);
+        post_containing(form, c.present);
         if (committed_.size() != 1u) continue;
         for (const std::string& s : c.absent) EXPECT_EQ(committed_[0].find(s), std::string::npos) << s << "\n" << committed_[0];
     }
@@ -322,14 +295,12 @@ protected:
     }
 };
 
-bool guest_unit_lacks(const std::string& field) { return field.rfind("r2", 0) == 0; }
-
 TEST_F(CompatInputGuestUnit, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
     const std::string p = page();
-    ASSERT_EQ(cell(p, "vwn2VlanId"), "30");
-    ASSERT_EQ(cell(p, "vwn1Status"), "on");
+    ASSERT_EQ(admintest::compat_shown(p)["vwn2VlanId"], "30");
+    ASSERT_EQ(admintest::compat_shown(p)["vwn1Status"], "on");
     const std::string before = model();
-    const Form form = shown_form(guest_unit_lacks);
+    const Form form = admintest::compat_post_back(p);
     const std::string answer = post(form);
     EXPECT_EQ(admintest::page_errors(answer), "");
     EXPECT_EQ(committed_, std::vector<std::string>{});
@@ -337,18 +308,22 @@ TEST_F(CompatInputGuestUnit, AFormPostedBackUnchangedLeavesTheModelAsItWas) {
 }
 
 TEST_F(CompatInputGuestUnit, OneChangedFieldCommitsThatChange) {
+    using admintest::bss;
+    using admintest::iface;
     const std::vector<Change> changes = {
-        {"vwn2Ssid", "second net", {"<interface name=\"wlan0vap1\"><ssid>second net</ssid>"}, "vwn2Ssid", "second net"},
-        {"r1b2DtimPeriod", "3", {"<bss name=\"wlan0bssGuest\"><dtim-period>3</dtim-period>"}, "r1b2DtimPeriod", "3"},
-        {"vwn1BlockBroadcasts", "on", {"<bss name=\"wlan0bssvap0\"><ignore-broadcast-ssid>on<"}, "vwn1BlockBroadcasts", "on"},
-        {"vwn2wpa2Clients", "WPA2", {"<bss name=\"wlan0bssvap1\"><wpa-allowed>off</wpa-allowed>"}, "vwn2wpa2Clients", "WPA2"},
-        {"internalBlockBroadcasts", "on", {"<bss name=\"wlan0bssInternal\"><ignore-broadcast-ssid>on<"},
+        {{{"vwn2Ssid", "second net"}}, {iface("wlan0vap1", "ssid", "second net")}, "vwn2Ssid", "second net"},
+        {{{"r1b2DtimPeriod", "3"}}, {bss("wlan0bssGuest", "dtim-period", "3")}, "r1b2DtimPeriod", "3"},
+        {{{"vwn1BlockBroadcasts", "on"}}, {bss("wlan0bssvap0", "ignore-broadcast-ssid", "on")}, "vwn1BlockBroadcasts", "on"},
+        // Only the switch that changes.
+        {{{"vwn2wpa2Clients", "WPA2"}}, {bss("wlan0bssvap1", "wpa-allowed", "off")}, "vwn2wpa2Clients", "WPA2"},
+        {{{"internalBlockBroadcasts", "on"}}, {bss("wlan0bssInternal", "ignore-broadcast-ssid", "on")},
          "internalBlockBroadcasts", "on"},
-        {"wdswlan0wds3RemoteAddress", "00:11:22:33:44:55",
-         {"<interface name=\"wlan0wds3\"><status>up</status>", "<insert><bridge-port name=\"brtrunk\"><interface>wlan0wds3<"},
+        // The link is in no bridge, and its bridge shown empty leaves it so.
+        {{{"wdswlan0wds3RemoteAddress", "00:11:22:33:44:55"}},
+         {iface("wlan0wds3", "status", "up"), iface("wlan0wds3", "remote-mac", "00:11:22:33:44:55")},
          "wdswlan0wds3RemoteAddress", "00:11:22:33:44:55"},
     };
-    check_changes(changes, guest_unit_lacks);
+    check_changes(changes);
 }
 
 TEST_F(CompatInputGuestUnit, ANetworksSecurityTakesItsKeyFromItsOwnField) {

@@ -335,14 +335,15 @@ TEST_F(CompatFields, QueuesRoutesWdsAndVlansPickTheirInstance) {
         {"bss", ap("R1VWN1"), {{"status", "down"}}},
         {"bridge-port", "brguest", {{"interface", "wlan0guest"}}},
         {"bridge-port", "brguest", {{"interface", "wlan0wds1"}}},
-        {"bridge-port", "brvlan1", {{"interface", "wlan0wds0"}}},
+        {"bridge-port", "brtrunk", {{"interface", "wlan0wds0"}}},
     });
     const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
         {"txQueueData0Aifs", "1"}, {"txQueueData3Aifs", "7"}, {"txQueueData3Cwmin", "15"}, {"txQueueData1Aifs", kNone},
         {"wmeQueueData2Acm", "1"}, {"wmeQueueData0Acm", "0"}, {"wmeQueueData1Acm", kNone},
         {"gateway0", "192"}, {"gateway3", "254"},
         {"wdswlan0wds0Radio", "1"}, {"wdswlan0wds1Radio", "2"}, {"wdswlan0wds2Radio", "1"},
-        {"wdswlan0wds0Bridge", "Internal"}, {"wdswlan0wds1Bridge", "Guest"}, {"wdswlan0wds2Bridge", "Internal"},
+        // A link in neither bridge (as the WDS page makes one) shows none.
+        {"wdswlan0wds0Bridge", "Internal"}, {"wdswlan0wds1Bridge", "Guest"}, {"wdswlan0wds2Bridge", ""},
         {"wdswlan0wds0RemoteAddress", "00:11:22:33:44:55"}, {"wdswlan0wds1useAsciiWepKeys", "on"},
         {"wdswlan0wds0wepKeyLength", "104"},
         // The id stays visible while the network is down.

@@ -14,6 +14,7 @@
 
 #include "admin/compat/compat_outputs.h"
 #include "admin/compat/compat_rows.h"
+#include "admin/tests/compat_form.h"
 #include "admin/tests/model_page.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/testsupport.h"
@@ -32,9 +33,14 @@ protected:
         return r.text;
     }
 
-    // The text of one field's cell.
+    // The text the page shows for a field (its control's value; a table's markup).
     static std::string cell(const std::string& page, const std::string& field) {
-        return admintest::between(page, "<td id=\"field-" + field + "\">", "</td></tr>\n");
+        if (compat::field_is_markup(field.c_str())) {
+            return admintest::between(page, "<td id=\"field-" + field + "\">", "</td></tr>\n");
+        }
+        std::map<std::string, std::string> shown = admintest::compat_shown(page);
+        auto found = shown.find(field);
+        return found == shown.end() ? "(no control " + field + ")" : found->second;
     }
 
     // Whether the model takes the statement (rc 0).
@@ -72,9 +78,16 @@ std::string instance_on_shipped_unit(const compat::Row& row) {
 
 TEST_F(CompatPage, ShowsEveryFieldFromOneReadOfItsClasses) {
     std::string text = page();
+    // Every field but the two tables is a control of the one form.
+    const std::map<std::string, std::string> shown = admintest::compat_shown(text);
     for (const output_record* r = output_records; r->field; ++r) {
-        EXPECT_NE(text.find("<td id=\"field-" + std::string(r->field) + "\">"), std::string::npos) << r->field;
+        if (compat::field_is_markup(r->field)) {
+            EXPECT_NE(text.find("<td id=\"field-" + std::string(r->field) + "\">"), std::string::npos) << r->field;
+        } else {
+            EXPECT_EQ(shown.count(r->field), 1u) << r->field;
+        }
     }
+    EXPECT_EQ(shown.size(), OUTPUT_RECORD_COUNT - 2 + 1u);   // and the action
     // The factory default of the project's model.
     EXPECT_EQ(cell(text, "r1Mode"), "IEEE 802.11g");
     EXPECT_EQ(cell(text, "r2Mode"), "IEEE 802.11a");
@@ -87,9 +100,12 @@ TEST_F(CompatPage, ShowsEveryFieldFromOneReadOfItsClasses) {
     EXPECT_EQ(cell(text, "wmeQueueData1TxopLimit"), "94");
     EXPECT_EQ(cell(text, "apsTable"), "AP detection is disabled.");
     EXPECT_EQ(cell(text, "vwn1Ssid"), "");
-    EXPECT_NE(text.find("id=\"switch-dynamicDns\" name=\"dynamicDns\" value=\"on\" checked>"), std::string::npos);
-    EXPECT_NE(text.find("<option value=\"dhcp\" selected>dhcp</option>"), std::string::npos);
-    EXPECT_NE(text.find("<option value=\"staticIp\" >staticIp</option>"), std::string::npos);
+    // Switches are lists of their words, so off posts "off".
+    EXPECT_EQ(cell(text, "dynamicDns"), "on");
+    EXPECT_NE(text.find("<option value=\"on\" selected>on</option><option value=\"off\">off</option>"), std::string::npos);
+    EXPECT_EQ(cell(text, "lanConnectionType"), "dhcp");
+    EXPECT_NE(text.find("<option value=\"dhcp\" selected>dhcp</option><option value=\"staticIp\">staticIp</option>"),
+              std::string::npos);
     EXPECT_EQ(admintest::page_errors(text), "");
 
     // One select per class the page shows, all in one model request.
@@ -192,7 +208,8 @@ TEST_F(CompatPage, MarkupStoredInTheModelIsShownAsText) {
     ASSERT_GE(accepted, 10) << "the model took too few texts to scan for";
     std::string text = page();
     EXPECT_EQ(text.find("<x>"), std::string::npos) << text;
-    EXPECT_EQ(cell(text, "accessPointName"), "&lt;x&gt;");
+    EXPECT_NE(text.find("name=\"accessPointName\" value=\"&lt;x&gt;\""), std::string::npos);
+    EXPECT_EQ(cell(text, "accessPointName"), "<x>");
 }
 
 }  // namespace
