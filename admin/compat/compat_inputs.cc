@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -106,22 +106,29 @@ struct Plan {
     }
     void call(std::function<kx_err*(handler_context*)> fn) { add(Step::kCall, {}, {}).call = std::move(fn); }
 
-    // Each property is written once, with the last value planned for it,
-    // and only when that differs from the stored one: rows that set a
-    // property and later rows that set it back cancel out, and a form
-    // posted back as shown writes nothing.
+    // Each property is written once, where it was first planned, with the
+    // last value planned for it, and only when that differs from the stored
+    // one: rows that set a property and later rows that set it back cancel
+    // out, and a form posted back as shown writes nothing.
     void settle() {
-        std::set<std::string> written;
+        std::map<std::string, size_t> first;
         std::vector<Step> kept;
-        for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
-            if (s->op == Step::kUpdate) {
-                std::string key = s->cls + '\n' + s->instance.value_or("") + '\n' + (s->where_field ? s->where_field : "") +
-                                  '=' + s->where_value + '\n' + s->property;
-                if (!written.insert(std::move(key)).second || stored(*s)) continue;
+        for (Step& s : steps) {
+            if (s.op == Step::kUpdate) {
+                std::string key = s.cls + '\n' + s.instance.value_or("") + '\n' + (s.where_field ? s.where_field : "") +
+                                  '=' + s.where_value + '\n' + s.property;
+                auto [at, added] = first.emplace(std::move(key), kept.size());
+                if (!added) {
+                    kept[at->second].value = std::move(s.value);
+                    continue;
+                }
             }
-            kept.push_back(std::move(*s));
+            kept.push_back(std::move(s));
         }
-        steps.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+        steps.clear();
+        for (Step& s : kept) {
+            if (s.op != Step::kUpdate || !stored(s)) steps.push_back(std::move(s));
+        }
     }
 };
 

@@ -176,7 +176,12 @@ TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
         {{{"r1Mode", "ieee 802.11a"}}, "set_default_rates, null mode not allowed."},
         {{{"authAlgs", "Both"}}, "set_auth_algs, unknown authentication setting for open system/shared key"},
         {{{"wpaPairwiseCipher", "AES"}}, "set_wpa_pairwise_cipher, unknown cipher suite: AES"},
-        {{{"securityMode", "wpa-personal"}, {"wpaPskKey", "@unchanged@"}}, "set_security_mode, invalid key"},
+        // Errors name the field, and the radio whose object failed.
+        {{{"securityMode", "wpa-personal"}, {"wpaPskKey", "@unchanged@"}}, "securityMode (radio 2): set_security_mode, invalid key"},
+        {{{"dnsOne0", "10"}, {"dnsOne1", ""}, {"dnsOne2", ""}, {"dnsOne3", ""}},
+         "dnsOne3: _set_value_where, value cannot be null for host property static-dns-1"},
+        {{{"wdswlan0wds0RemoteAddress", "00:11:22:33:44:55"}, {"wdswlan0wds0Bridge", "LAN"}},
+         "wdswlan0wds0Bridge: the value \"LAN\" is not allowed"},
         {{{"r1b2DtimPeriod", "3"}}, "r1b2DtimPeriod: this unit has no AP.R1B2 to write"},
         {{{"vwn1Status", "on"}}, "vwn1Status: this unit has no AP."},
         {{{"contentFilter", "yes"}}, "contentFilter: the value \"yes\" is not allowed"},
@@ -198,6 +203,25 @@ TEST_F(CompatInput, AFormWithARefusedFieldWritesNothingAndShowsOneError) {
         EXPECT_NE(errors.find(escaped(c.error)), std::string::npos) << errors;
         EXPECT_EQ(model(), before);
     }
+}
+
+// Rows that set a property and later rows that set it back write nothing
+// for it: radio 2 keeps its shared key authentication while the security
+// mode (which sets open system) and the authentication shown from radio 1
+// both change.
+TEST_F(CompatInput, PlansThatCancelOutWriteNothing) {
+    const std::string setup = testsupport::qerl(
+        "<write-transaction>" + admintest::bss("wlan1bssvap0", "shared-key-authentication", "on") +
+        admintest::bss("wlan1bssvap0", "open-system-authentication", "off") + "</write-transaction>");
+    ASSERT_NE(setup.find("<rc>0</rc>"), std::string::npos) << setup;
+    ASSERT_EQ(shown("authAlgs"), "open system");
+    post_expecting(posted_back({{"securityMode", "wpa-personal"}, {"wpaPskKey", "a-new-passphrase"}, {"authAlgs", "shared key"}}),
+                   {admintest::iface("wlan1", "wpa-personal-key", "a-new-passphrase"),
+                    admintest::iface("wlan1", "security", "wpa-personal"),
+                    admintest::bss("wlan0bssvap0", "open-system-authentication", "off"),
+                    admintest::bss("wlan0bssvap0", "shared-key-authentication", "on"),
+                    admintest::iface("wlan0", "wpa-personal-key", "a-new-passphrase"),
+                    admintest::iface("wlan0", "security", "wpa-personal")});
 }
 
 TEST_F(CompatInput, SpecialRows) {
