@@ -124,6 +124,34 @@ TEST_F(CompatPage, ShowsEveryFieldFromOneReadOfItsClasses) {
     EXPECT_GE(classes.size(), 15u);
 }
 
+// The page's own texts (title, introduction, headings, the button) are
+// there in German as in English, and a German request shows them.
+TEST_F(CompatPage, ItsOwnTextsComeInGermanToo) {
+    auto texts = [&](const std::string& file) {
+        std::map<std::string, std::string> out;
+        const std::string text = testsupport::read_file(files_.dir() + "/resources/" + file);
+        std::regex line("\n  ([a-z]+) = ([^\n]*)");
+        for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m) out[(*m)[1]] = (*m)[2];
+        return out;
+    };
+    const std::map<std::string, std::string> english = texts("compat.hdf");
+    const std::map<std::string, std::string> german = texts("compat_de.hdf");
+    ASSERT_GE(english.size(), 10u);
+    std::vector<std::string> english_keys, german_keys;
+    for (const auto& [key, text] : english) english_keys.push_back(key);
+    for (const auto& [key, text] : german) german_keys.push_back(key);
+    EXPECT_EQ(german_keys, english_keys);
+
+    admintest::Response r = admintest::get("action=apc_compat&locale=de");
+    ASSERT_FALSE(r.failed) << r.error;
+    for (const auto& [key, text] : german) {
+        EXPECT_NE(r.text.find(">" + text + "<"), std::string::npos) << key;
+        if (text != english.at(key)) {
+            EXPECT_EQ(r.text.find(">" + english.at(key) + "<"), std::string::npos) << key;
+        }
+    }
+}
+
 TEST_F(CompatPage, TheDetectionTableListsWhatTheRadiosHear) {
     ASSERT_TRUE(write(update("radio", "wlan0", "ap-detection", "on")));
     ASSERT_TRUE(write(update("radio", "wlan1", "ap-detection", "on")));
