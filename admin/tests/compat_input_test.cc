@@ -224,6 +224,22 @@ TEST_F(CompatInput, PlansThatCancelOutWriteNothing) {
                     admintest::iface("wlan0", "security", "wpa-personal")});
 }
 
+// A value holding a NUL byte would reach the model cut short ("net" for
+// an SSID): the whole post is refused and nothing is written.
+TEST_F(CompatInput, AValueHoldingANulByteIsRefused) {
+    const std::string before = model();
+    const Form form = posted_back({{"r1b1s1Ssid", std::string("net\0evil", 8)}, {"accessPointName", "changed"}});
+    tap_->clear();
+    const admintest::Response r = admintest::post(form);
+    EXPECT_TRUE(r.failed);
+    EXPECT_NE(r.error.find("NUL byte"), std::string::npos) << r.error;
+    for (const std::string& request : tap_->requests()) {
+        EXPECT_EQ(request.find("<write-transaction>"), std::string::npos) << request;
+    }
+    EXPECT_EQ(model(), before);
+    EXPECT_EQ(shown("r1b1s1Ssid"), "accesspoint");
+}
+
 TEST_F(CompatInput, SpecialRows) {
     struct Special {
         const char* what;
