@@ -1,8 +1,8 @@
 #!/bin/sh
 # Whole-process wall time and peak RSS of the page that shows every field
-# of the legacy settings form (295 fields through compat_sub, the switches
-# through compat_checked and compat_selected, the detected-AP table with AP
-# detection on), run directly as a CGI process against the daemon with
+# of the legacy settings form (295 fields through compat_sub, as one form
+# of text boxes and lists of words, the detected-AP table with AP detection
+# on), run directly as a CGI process against the daemon with
 # dot11prov and the hostapd stand-in, beside the trivial C CGI floor and the
 # home page; and the number of requests each page sends to the model
 # (counted from the program's socket writes with strace).
@@ -23,7 +23,7 @@ ln -s "$build/admin/webadmin" "$work/www/webadmin"
 cd "$work/www"
 export DEVICE_ROOT="$work/root" REQUEST_METHOD=GET SCRIPT_NAME=/webadmin
 QUERY_STRING="action=apc_compat" ./webadmin > "$work/page.html"
-grep -q 'id="field-r1Mode">IEEE 802.11g<' "$work/page.html" && grep -q 'lobby-5g' "$work/page.html" ||
+grep -q 'name="r1Mode" value="IEEE 802.11g"' "$work/page.html" && grep -q 'lobby-5g' "$work/page.html" ||
   { echo "webadmin did not show the model:" >&2; cat "$work/page.html" >&2; exit 1; }
 if grep -q "class='errors'" "$work/page.html"; then echo "the page lists errors:" >&2; cat "$work/page.html" >&2; exit 1; fi
 
@@ -33,7 +33,7 @@ requests() {
 }
 home_requests=$(requests action=home)
 compat_requests=$(requests action=apc_compat)
-fields=$(grep -c 'id="field-' "$work/page.html")
+fields=$(grep -o 'id="field-' "$work/page.html" | wc -l)
 
 set -- $("$work/measure" "$runs" "$work/trivial")
 trivial_ms=$1 trivial_kb=$2

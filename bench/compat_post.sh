@@ -20,11 +20,13 @@ export DEVICE_ROOT="$work/root" SCRIPT_NAME=/webadmin
 REQUEST_METHOD=GET QUERY_STRING="action=apc_compat" ./webadmin > "$work/page.html"
 if grep -q "class='errors'" "$work/page.html"; then echo "the page lists errors:" >&2; cat "$work/page.html" >&2; exit 1; fi
 
-# The form as the page shows it, without the tables and the fields of
-# networks this unit lacks (no guest network, no virtual networks).
+# The form as the page shows it: every field's control (a text box's value,
+# a list's selected option), the empty ones included.
 form() {
-  sed -n 's|^<tr><th scope="row">[^<]*</th><td id="field-\([A-Za-z0-9]*\)">\(.*\)</td></tr>$|\1 \2|p' "$work/page.html" |
-    grep -v '^\(apsTable\|blockedUrlLogTable\|r1b2\|r2b2\|vwn\)' |
+  sed -n -E \
+    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><input [^>]*name="([^"]*)" value="([^"]*)"></td></tr>$|\1 \2|p' \
+    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><select id="[^"]*" name="([^"]*)">.*<option value="([^"]*)" selected>.*$|\1 \2|p' \
+    "$work/page.html" |
     awk -v name="$1" -v value="$2" '
       function unescape(s) {
         gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&#39;/, "\047", s); gsub(/&amp;/, "\\&", s)
@@ -62,7 +64,7 @@ requests() {
 set -- $(requests "$work/same"); same_requests=$1 same_saved=$2
 set -- $(requests "$work/changed-a"); changed_requests=$1 changed_saved=$2
 REQUEST_METHOD=GET QUERY_STRING="action=apc_compat" ./webadmin > "$work/posted.html"
-grep -q 'id="field-accessPointName">bench-a<' "$work/posted.html" ||
+grep -q 'name="accessPointName" value="bench-a"' "$work/posted.html" ||
   { echo "the changed form did not reach the model:" >&2; cat "$work/posted.html" >&2; exit 1; }
 post "$work/same" > /dev/null
 fields=$(tr '&' '\n' < "$work/same" | grep -c '=')
