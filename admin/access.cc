@@ -1,5 +1,6 @@
 #include "admin/access.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -25,19 +26,45 @@ const char* chosen_list(handler_context* context) {
 }
 
 // The MACs of a list input: its children's non-empty values, else its own.
-kx_err* insert_list_macs(handler_context* context, HDF* input, const char* list) {
-    if (!input) return nullptr;
+std::vector<std::string> list_macs(HDF* input) {
+    std::vector<std::string> macs;
+    if (!input) return macs;
     if (HDF* child = hdf_obj_child(input)) {
         for (; child; child = hdf_obj_next(child)) {
             const char* mac = hdf_obj_value(child);
-            if (!mac || !*mac) continue;
-            if (kx_err* err = ui_execute_path_valuef(context, "insert.device.mac-acl[%s].mac", mac, list)) return err;
+            if (mac && *mac) macs.push_back(mac);
         }
-        return nullptr;
+        return macs;
     }
     const char* mac = hdf_obj_value(input);
-    if (!mac || !*mac) return nullptr;
-    return ui_execute_path_valuef(context, "insert.device.mac-acl[%s].mac", mac, list);
+    if (mac && *mac) macs.push_back(mac);
+    return macs;
+}
+
+kx_err* insert_macs(handler_context* context, const std::vector<std::string>& macs, const char* list) {
+    for (const std::string& mac : macs) {
+        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.mac-acl[%s].mac", mac.c_str(), list)) return err;
+    }
+    return nullptr;
+}
+
+// A list replaced by the MACs of the input, unless it holds them already.
+kx_err* replace_list(handler_context* context, HDF* input, const char* list) {
+    const std::vector<std::string> wanted = list_macs(input);
+    std::vector<std::string> stored;
+    if (kx_err* err = admin::group_values(context, "mac-acl", list, "mac", &stored)) return err;
+    if (admin::same_members(stored, wanted)) return nullptr;
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.mac-acl[%s]", nullptr, list)) return err;
+    return insert_macs(context, wanted, list);
+}
+
+// The stored value of a property of the radio's first BSS ("" when none).
+std::string first_bss_value(handler_context* context, const char* radio, const char* property) {
+    char* value = nullptr;
+    kx_err_free(ui_get_data_valuef(context, "device.bss[%sbssvap0].%s", &value, radio, property));
+    std::string text = value ? value : "";
+    std::free(value);
+    return text;
 }
 
 // The names of the unit's BSSes (none when they cannot be read).
@@ -52,6 +79,14 @@ kx_err* acl_control(handler_context* context, const char* status_input, const ch
     const char* status = ui_get_input_value(context, status_input);
     if (!status) return nullptr;
     const bool accept = same(status, "accept-list");
+    // The page shows the radio's first BSS: the control posted as shown
+    // changes nothing.
+    if (kx_err* err = admin::check_request_name(radio, __func__)) return err;
+    const char* auth = ui_get_input_value(context, auth_input);
+    if (first_bss_value(context, radio, "mac-acl-mode") == (accept ? "accept-list" : "deny-list") &&
+        (!auth || first_bss_value(context, radio, "mac-acl-auth-type") == auth)) {
+        return nullptr;
+    }
     return acl_set_bss_mode(context, accept ? "accept-list" : "deny-list", accept ? accept_list : "emptyList",
                             ui_get_input_value(context, auth_input), radio);
 }
@@ -112,27 +147,24 @@ kx_err* _acl_control1_handler(handler_context* context) {
 
 kx_err* _mac_del_handler(handler_context* context) {
     const char* list = chosen_list(context);
-    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.mac-acl[%s]", nullptr, list)) return err;
     HDF* input = nullptr;
     if (kx_err* err = ui_get_input_object(context, same(list, "acceptList1") ? "mac-add-list1" : "mac-add-list", &input)) {
         return err;
     }
-    return insert_list_macs(context, input, list);
+    return replace_list(context, input, list);
 }
 
 kx_err* _allow_list_handler(handler_context* context) {
     HDF* input = nullptr;
     if (kx_err* err = ui_get_input_object(context, "allow-list", &input)) return err;
-    return insert_list_macs(context, input, chosen_list(context));
+    return insert_macs(context, list_macs(input), chosen_list(context));
 }
 
 kx_err* mac_filtering_handler(handler_context* context) {
-    if (ui_get_input_value(context, "Update")) {
-        if (kx_err* err = ui_execute_path_value(context, "delete.device.mac-acl[default]", nullptr)) return err;
-    }
     HDF* input = nullptr;
     if (kx_err* err = ui_get_input_object(context, "mac-address-list", &input)) return err;
-    return insert_list_macs(context, input, "default");
+    if (ui_get_input_value(context, "Update")) return replace_list(context, input, "default");
+    return insert_macs(context, list_macs(input), "default");
 }
 
 kx_err* managed_ap_handler(handler_context* context) {
@@ -214,6 +246,11 @@ kx_err* remote_status_handler(handler_context* context) {
     return set_message_if_present(context, "remote_status", "remote_message");
 }
 
-kx_err* acl_status_handler(handler_context* context) { return set_message_if_present(context, "acl_status", "acl_message"); }
+// The access list page says a setup was applied only when its request
+// wrote something (a refused one is listed as an error instead).
+kx_err* acl_status_handler(handler_context* context) {
+    if (!context->request || !context->request->data_changed) return nullptr;
+    return set_message_if_present(context, "acl_status", "acl_message");
+}
 
 }  // extern "C"

@@ -12,4 +12,14 @@ namespace admin {
 
 kx_err* instance_names(handler_context* context, const char* cls, std::vector<std::string>* names);
 
+// The values of one property over the rows of a list class's group (the
+// MACs of an access list, the rates of a radio; a null group: every row
+// of the class), in the model's order.
+kx_err* group_values(handler_context* context, const char* cls, const char* group, const char* property,
+                     std::vector<std::string>* values);
+
+// Whether a list posted as wanted holds the same members as the stored one
+// (order aside): a list posted back as shown is not written again.
+bool same_members(std::vector<std::string> stored, std::vector<std::string> wanted);
+
 }  // namespace admin

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "admin/ap.h"
+#include "admin/instances.h"
 #include "admin/radio_rates.h"
 #include "admin/request_names.h"
 #include "framework/config.h"
@@ -202,11 +203,17 @@ kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* 
     HDF* radio = first_child(object);
     if (!radio) return nullptr;
     const char* name = hdf_obj_name(radio);
-    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.%s[%s]", nullptr, rate_class, name)) return err;
+    std::vector<std::string> wanted;
     for (HDF* rate = hdf_obj_child(radio); rate; rate = hdf_obj_next(rate)) {
-        const char* value = hdf_obj_value(rate);
-        if (!value) continue;
-        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", value, rate_class, name)) return err;
+        if (const char* value = hdf_obj_value(rate)) wanted.push_back(value);
+    }
+    // The rates posted as shown are not written again.
+    std::vector<std::string> stored;
+    if (kx_err* err = group_values(context, rate_class, name, "rate", &stored)) return err;
+    if (same_members(stored, wanted)) return nullptr;
+    if (kx_err* err = ui_execute_path_valuef(context, "delete.device.%s[%s]", nullptr, rate_class, name)) return err;
+    for (const std::string& value : wanted) {
+        if (kx_err* err = ui_execute_path_valuef(context, "insert.device.%s[%s].rate", value.c_str(), rate_class, name)) return err;
     }
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "admin/ap.h"
@@ -83,6 +84,63 @@ kx_err* show_mode_template(handler_context* context, const char* mode) {
     if (kx_err* err = ui_set_template_value(context, "selected_mode", view.c_str())) return err;
     // Only a mode the page knows names a sub-view.
     return known_mode(mode) ? ui_set_display_template(context, view.c_str()) : nullptr;
+}
+
+// What the page showed: the first radio's security settings.
+struct Shown {
+    std::string mode;
+    std::map<std::string, std::string> bss;   // property: value
+};
+
+Shown shown_settings(handler_context* context) {
+    Shown shown;
+    const char* bss = ap_get_value("R1B1");
+    const char* interface = ap_get_value("R1B1S1");
+    if (char* mode = stored_value(context, "interface", interface, "security")) {
+        shown.mode = mode;
+        std::free(mode);
+    }
+    for (const char* property : {"open-system-authentication", "shared-key-authentication", "wpa-allowed", "wpa2-allowed",
+                                 "wpa-cipher-tkip", "wpa-cipher-ccmp", "rsn-preauthentication", "radius-ip",
+                                 "radius-accounting"}) {
+        char* value = stored_value(context, "bss", bss, property);
+        shown.bss[property] = value ? value : "";
+        std::free(value);
+    }
+    return shown;
+}
+
+// A box posted as the stored flag shows it: ticked exactly when "on".
+bool box_as_shown(handler_context* context, const char* input, const Shown& shown, const char* property) {
+    return (ui_get_input_value(context, input) != nullptr) == (shown.bss.at(property) == "on");
+}
+
+bool same_auth_boxes(handler_context* context, const Shown& shown) {
+    const char* internal = ap_get_value("INTERNAL");
+    for (const char* flag : {"open-system-authentication", "shared-key-authentication"}) {
+        std::string box = internal && *internal ? std::string("radio_bss.") + internal + "." + flag
+                                                : std::string("radio_bss.") + flag;
+        // Outside static WEP the boxes are not shown, and the flags follow the mode.
+        if (shown.mode == "static-wep" && !box_as_shown(context, box.c_str(), shown, flag)) return false;
+    }
+    return true;
+}
+
+bool same_wpa_boxes(handler_context* context, const Shown& shown) {
+    for (const char* flag : {"wpa-allowed", "wpa2-allowed", "wpa-cipher-tkip", "wpa-cipher-ccmp", "rsn-preauthentication"}) {
+        if (!box_as_shown(context, flag, shown, flag)) return false;
+    }
+    return true;
+}
+
+bool same_radius(handler_context* context, const Shown& shown) {
+    const bool internal = ui_get_input_value(context, "use-internal-radius") != nullptr;
+    if (internal != (shown.bss.at("radius-ip") == "127.0.0.1")) return false;
+    if (internal) return true;
+    const char* ip = ui_get_input_value(context, "radius-ip");
+    return same(ip ? ip : "", shown.bss.at("radius-ip").c_str()) &&
+           admin::key_keeps_stored(ui_get_input_value(context, "radius-key")) &&
+           box_as_shown(context, "radius-accounting", shown, "radius-accounting");
 }
 
 }  // namespace
@@ -236,13 +294,20 @@ kx_err* security_settings_handler(handler_context* context) {
             }
             return nullptr;
         };
-        if (mode) {
+        // The page shows the first radio's settings and applies them to
+        // every radio: a setting posted as it was shown changes no radio.
+        const Shown shown = shown_settings(context);
+        const bool new_mode = !same(mode, shown.mode.c_str()) ||
+                              (same(mode, "wpa-personal") && !admin::key_keeps_stored(ui_get_input_value(context, "wpa-personal-key")));
+        if (mode && new_mode) {
             if (kx_err* err = each_bss([&](const char* bss, const char* ss) { return security_set_mode(context, "", bss, ss, mode); })) {
                 return err;
             }
         }
-        if (kx_err* err = each_bss([&](const char* bss, const char*) { return security_set_auth(context, mode, bss); })) return err;
-        if (same(mode, "wpa-personal") || same(mode, "wpa-enterprise")) {
+        if (new_mode || !same_auth_boxes(context, shown)) {
+            if (kx_err* err = each_bss([&](const char* bss, const char*) { return security_set_auth(context, mode, bss); })) return err;
+        }
+        if ((same(mode, "wpa-personal") || same(mode, "wpa-enterprise")) && (new_mode || !same_wpa_boxes(context, shown))) {
             const bool wpa = ui_get_input_value(context, "wpa-allowed") != nullptr;
             const bool wpa2 = ui_get_input_value(context, "wpa2-allowed") != nullptr;
             const char* clients = wpa && wpa2 ? "both" : !wpa ? "WPA2" : "WPA";
@@ -255,7 +320,7 @@ kx_err* security_settings_handler(handler_context* context) {
             if (!err) err = each_bss([&](const char* bss, const char*) { return security_set_radio_wpa2_preauth(context, preauth, bss); });
             if (err) return err;
         }
-        if (same(mode, "dot1x") || same(mode, "wpa-enterprise")) {
+        if ((same(mode, "dot1x") || same(mode, "wpa-enterprise")) && (new_mode || !same_radius(context, shown))) {
             if (kx_err* err = each_bss([&](const char* bss, const char*) { return security_radius_settings(context, bss); })) {
                 return err;
             }

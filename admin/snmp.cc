@@ -205,10 +205,23 @@ kx_err* snmp_handler(handler_context* context) {
     // No host: the stored receivers stay; a bad one is refused before they go.
     if (!host || !*host) return nullptr;
     if (!host_ok(host)) return KX_RAISE(kUnit, "snmp_handler, invalid trap host: %s", host);
+    // The page never shows a stored community: the mask, or an empty
+    // field, keeps the one stored.
+    std::vector<std::string> hosts, communities;
+    if (kx_err* err = admin::group_values(context, "traphost", nullptr, "host", &hosts)) return err;
+    if (kx_err* err = admin::group_values(context, "traphost", nullptr, "community", &communities)) return err;
+    const char* community = hdf_get_value(traphost, "community", nullptr);
+    if (!community || !*community || std::strcmp(community, "@unchanged@") == 0) {
+        community = communities.empty() ? nullptr : communities.front().c_str();
+    }
+    // The one receiver as stored: nothing to write.
+    if (hosts.size() == 1 && hosts[0] == host && communities.size() <= 1 &&
+        (communities.empty() ? "" : communities[0]) == (community ? community : "")) {
+        return nullptr;
+    }
     if (kx_err* err = ui_execute_path_value(context, "delete.device.traphost", nullptr)) return err;
     kx::HdfPtr object = kx::new_hdf();
     NEOERR* neo = hdf_set_value(object.get(), "host", host);
-    const char* community = hdf_get_value(traphost, "community", nullptr);
     if (!neo && community && *community) neo = hdf_set_value(object.get(), "community", community);
     if (neo) {
         nerr_ignore(&neo);

@@ -64,8 +64,8 @@ TEST_F(AccessPage, AccessControlModeOfEveryBssOfTheRadio) {
         {{{"action", "acl_control1"}, {"accessControlStatus1", "accept-list"}, {"accessControlAuthType1", "radius"}},
          mode_statements("wlan0", 8, "accept-list", "acceptList0", "radius")},
         // Without an authentication type the stored one stays.
-        {{{"action", "acl_control1"}, {"accessControlStatus1", "accept-list"}},
-         mode_statements("wlan0", 8, "accept-list", "acceptList0", nullptr)},
+        {{{"action", "acl_control1"}, {"accessControlStatus1", "off"}},
+         mode_statements("wlan0", 8, "deny-list", "emptyList", nullptr)},
     };
     for (const ControlCase& c : cases) {
         std::string page = post(c.form);
@@ -74,6 +74,9 @@ TEST_F(AccessPage, AccessControlModeOfEveryBssOfTheRadio) {
     }
     EXPECT_EQ(property("bss", "wlan0bssvap5", "mac-acl-auth-type"), "radius");
     EXPECT_EQ(property("bss", "wlan1bssvap7", "mac-acl-name"), "emptyList");
+    // The control posted as stored (the page shows the first BSS) writes nothing.
+    post({{"action", "acl_control1"}, {"accessControlStatus1", "off"}, {"accessControlAuthType1", "radius"}});
+    EXPECT_TRUE(committed_.empty());
     // Without the status input nothing happens.
     post({{"action", "acl_control"}, {"accessControlAuthType", "local"}});
     EXPECT_TRUE(committed_.empty());
@@ -174,6 +177,20 @@ TEST_F(AccessPage, SimpleRadioHandler) {
 
 // The handlers that only put a text into the page; request text is echoed
 // escaped.
+// The access list page says a setup was applied only when one was.
+TEST_F(AccessPage, AppliedMessageOnlyWhenSomethingWasApplied) {
+    const Form add{{"action", "mac_del"}, {"acl_status", "1"}, {"acl-list-radio", "wlan0"},
+                   {"mac-add-list.0", "00:11:22:33:44:55"}};
+    const std::string applied = "The setup has been applied";
+    EXPECT_NE(post(add).find(applied), std::string::npos);
+    // The same list again changes nothing, and says nothing.
+    EXPECT_EQ(post(add).find(applied), std::string::npos);
+    EXPECT_TRUE(committed_.empty());
+    std::string refused = post({{"action", "mac_del"}, {"acl_status", "1"}, {"mac-add-list.0", "not a mac"}});
+    EXPECT_NE(admintest::page_errors(refused), "");
+    EXPECT_EQ(refused.find(applied), std::string::npos);
+}
+
 TEST_F(AccessPage, MessageHandlers) {
     files_.write("ui/actions/small.hdf",
                  "actions.small {\n  handlers = status_msg profile_number print_time remote_status acl_status\n"
@@ -185,7 +202,7 @@ TEST_F(AccessPage, MessageHandlers) {
     const std::pair<Form, const char*> cases[] = {
         {{{"action", "small"}, {"status_msg", ""}}, "[The setup has been applied.|||]"},
         {{{"action", "small"}, {"status_msg", "<b>done</b>"}, {"remote_status", "x"}, {"acl_status", ""}},
-         "[&lt;b&gt;done&lt;/b&gt;|The setup has been applied|The setup has been applied|]"},
+         "[&lt;b&gt;done&lt;/b&gt;|The setup has been applied||]"},
         {{{"action", "small"}, {"profile_number", ""}}, "[|||]"},
         {{{"action", "small"}, {"profile_number", "3<"}}, "edit 3&lt;"},
     };

@@ -42,8 +42,8 @@ protected:
         testsupport::install_wireless_standins(model_root_);
         {
             testsupport::ScopedEnv env("DEVICE_ROOT", model_root_);
-            testsupport::PavoOptions options;
-            options.plugins = {testsupport::binary_dir() + "/dot11prov/dot11prov.so"};
+            testsupport::PavoOptions options = options_;
+            options.plugins.push_back(testsupport::binary_dir() + "/dot11prov/dot11prov.so");
             daemon_ = std::make_unique<testsupport::PavoDaemon>(model_root_, options);
             daemon_->start();
             ASSERT_TRUE(testsupport::wait_until([] { return testsupport::hostapd_command("all", "PING", 200) == "PONG"; }))
@@ -64,6 +64,11 @@ protected:
         tap_->clear();
         admintest::Response r = admintest::post(form);
         EXPECT_FALSE(r.failed) << r.error;
+        collect_commits();
+        return r.text;
+    }
+    // What the last request committed and saved, from the tap.
+    void collect_commits() {
         committed_.clear();
         saves_ = 0;
         for (const std::string& request : tap_->requests()) {
@@ -75,7 +80,6 @@ protected:
             }
             if (request.find("<startup>running</startup>") != std::string::npos) ++saves_;
         }
-        return r.text;
     }
     static std::string joined(const std::vector<std::string>& statements) {
         std::string out;
@@ -114,6 +118,8 @@ protected:
         return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
     }
 
+    // The daemon's options, for a fixture to change before SetUp.
+    testsupport::PavoOptions options_;
     admintest::AppFiles files_;
     testsupport::TempDir dir_;
     std::string model_root_;

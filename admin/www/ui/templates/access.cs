@@ -4,7 +4,7 @@
 </head>
 <body class='access'>
 <h1><?cs var:localize("access.title") ?></h1>
-<?cs if:acl_message ?><p class='message' role='status'><?cs var:html_escape(acl_message) ?></p><?cs /if ?>
+<?cs if:acl_message && !KX.err ?><p class='message' role='status'><?cs var:html_escape(acl_message) ?></p><?cs /if ?>
 <?cs def:acl_section(radio, list, status_field, auth_field, action, list_field) ?>
 <section class='acl' id="acl-<?cs var:radio ?>">
 <h2><?cs var:localize("access.radio:" + radio) ?></h2>

@@ -16,7 +16,7 @@
 <?cs each:m = Features.security.modes ?><option value="<?cs var:html_escape(m.keyword) ?>"<?cs if:name(m) == sec.mode ?> selected<?cs /if ?>><?cs var:localize("security.mode." + name(m)) ?></option>
 <?cs /each ?></select>
 <button type="submit" id="change_mode_view" name="change_mode_view" value="1"><?cs var:localize("security.show") ?></button>
-<?cs if:si_mode_change != "" ?><?cs set:sec.isolation = si_mode_change ?><?cs else ?><?cs set:sec.isolation = device.radio_s.wlan0.station_isolation ?><?cs /if ?>
+<?cs if:?si_mode_change && si_mode_change != "" ?><?cs set:sec.isolation = si_mode_change ?><?cs else ?><?cs set:sec.isolation = device.radio_s.wlan0.station_isolation ?><?cs /if ?>
 <label class='check'><input type="checkbox" id="station_isolation" name="security.station-isolation" value="on"<?cs if:sec.isolation == "on" ?> checked<?cs /if ?>> <?cs var:localize("security.station_isolation") ?></label>
 </fieldset>
 <?cs if:sec.mode == "static_wep" ?>

@@ -14,7 +14,7 @@
 <label for="traphost-host"><?cs var:localize("snmp.host") ?></label>
 <input type="text" id="traphost-host" name="traphost.host" value="<?cs var:html_escape(device.traphost.host) ?>">
 <label for="traphost-community"><?cs var:localize("snmp.community") ?></label>
-<input type="password" id="traphost-community" name="traphost.community" autocomplete="off" value="">
+<input type="password" id="traphost-community" name="traphost.community" autocomplete="off" value="<?cs if:string.length(device.traphost.community) ?>@unchanged@<?cs /if ?>">
 </fieldset>
 <button type="submit"><?cs var:localize("snmp.apply") ?></button>
 </form>

@@ -1,0 +1,255 @@
+// Every administration page, in every kind of unit state: each of its forms
+// submitted exactly as a browser submits it as rendered changes nothing.
+// The model, the saved configuration and hostapd's files stay byte for
+// byte, hostapd gets no RELOAD and the page reports no error.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "admin/tests/model_page.h"
+#include "framework/tests/cgi_emulation.h"
+#include "testsupport/html_form.h"
+#include "testsupport/pavo_daemon.h"
+#include "testsupport/wireless.h"
+
+namespace {
+
+std::string write(const std::string& statements) {
+    return testsupport::qerl("<write-transaction>" + statements + "</write-transaction>");
+}
+std::string update(const std::string& cls, const std::string& name, const std::string& properties) {
+    return "<update><" + cls + " name=\"" + name + "\">" + properties + "</" + cls + "></update>";
+}
+std::string vap(const std::string& radio, const std::string& name, const std::string& properties) {
+    return update("vap", name, properties) + "<where><eq><property>radio</property><value>" + radio +
+           "</value></eq></where>";
+}
+
+// A kind of unit: what differs from the factory default configuration.
+struct UnitState {
+    const char* name;
+    std::string statements;       // written before the pages are shown
+    std::string ap_def_extra;     // lines added to ap-def.hdf
+    bool single_radio = false;
+};
+
+void PrintTo(const UnitState& state, std::ostream* out) { *out << state.name; }
+
+const std::vector<UnitState>& unit_states() {
+    static const std::vector<UnitState> states = {
+        {"factory", "", ""},
+        {"radio2_differs",
+         update("interface", "wlan1", "<wpa-personal-key>second radio key</wpa-personal-key><security>wpa-personal</security>") +
+             update("bss", "wlan1bssvap0", "<mac-acl-mode>accept-list</mac-acl-mode><wpa-allowed>off</wpa-allowed>"
+                                           "<wpa-cipher-tkip>off</wpa-cipher-tkip>") +
+             "<insert><mac-acl name=\"acceptList1\"><mac>00:11:22:33:44:01</mac></mac-acl></insert>"
+             "<insert><mac-acl name=\"acceptList1\"><mac>00:11:22:33:44:02</mac></mac-acl></insert>" +
+             update("radio", "wlan1", "<station-isolation>on</station-isolation>"),
+         ""},
+        {"isolation_on", update("radio", "wlan0", "<station-isolation>on</station-isolation>") +
+                             update("radio", "wlan1", "<station-isolation>on</station-isolation>"),
+         ""},
+        {"wep_keys",
+         update("interface", "wlan0", "<wep-key-1>0123456789abcdef0123456789</wep-key-1><security>static-wep</security>") +
+             update("interface", "wlan1", "<wep-key-1>0123456789abcdef0123456789</wep-key-1><security>static-wep</security>") +
+             update("bss", "wlan0bssvap0", "<shared-key-authentication>on</shared-key-authentication>"),
+         ""},
+        {"wpa_enterprise",
+         update("bss", "wlan0bssvap0", "<radius-ip>10.0.0.5</radius-ip><radius-key>radius secret</radius-key>"
+                                       "<radius-accounting>on</radius-accounting>") +
+             update("bss", "wlan1bssvap0", "<radius-ip>10.0.0.5</radius-ip><radius-key>radius secret</radius-key>"
+                                           "<radius-accounting>on</radius-accounting>") +
+             update("interface", "wlan0", "<security>wpa-enterprise</security>") +
+             update("interface", "wlan1", "<security>wpa-enterprise</security>"),
+         ""},
+        {"vlan_two_networks",
+         vap("wlan0", "vap1", "<status>up</status><vlan-id>10</vlan-id>") +
+             vap("wlan0", "vap2", "<status>up</status><vlan-id>20</vlan-id>") +
+             update("interface", "wlan0vap1", "<ssid>staff</ssid><status>up</status>") +
+             update("interface", "wlan0vap2", "<ssid>visitors</ssid><status>up</status><wpa-personal-key>visitor key 1</wpa-personal-key>"
+                                              "<security>wpa-personal</security>") +
+             update("bss", "wlan0bssvap1", "<status>up</status><ignore-broadcast-ssid>on</ignore-broadcast-ssid>") +
+             update("bss", "wlan0bssvap2", "<status>up</status><wpa-allowed>off</wpa-allowed><wpa-cipher-tkip>off</wpa-cipher-tkip>"),
+         "VLAN = 1\nVWN_COUNT = 2\nVIRTUAL_WIRELESS_NETWORKS = 1\n"},
+        {"wds_link",
+         update("interface", "wlan0wds1", "<remote-mac>00:11:22:33:44:99</remote-mac><wds-security-policy>wpa-personal</wds-security-policy>"
+                                          "<wds-wpa-psk-key>link key one</wds-wpa-psk-key><status>up</status>"),
+         ""},
+        {"trap_host", "<delete><traphost/></delete><insert><traphost><host>10.0.0.9</host><community>trap secret</community></traphost></insert>",
+         ""},
+        {"single_radio", "", "", true},
+    };
+    return states;
+}
+
+// The pages with forms, by their action.
+const char* const kPages[] = {"basic_settings", "radio",  "security_settings", "acl_status", "managed_ap", "vwn",
+                              "wds",            "snmp",   "snmpv3",            "ntp_handler", "basic_settings_handler"};
+
+// A factory default without the second radio and what belongs to it.
+std::string single_radio_factory() {
+    std::string factory = testsupport::read_file(testsupport::PavoDaemon::factory_default_path());
+    std::string out;
+    size_t start = 0;
+    while (start < factory.size()) {
+        size_t end = factory.find('\n', start);
+        end = end == std::string::npos ? factory.size() : end + 1;
+        std::string line = factory.substr(start, end - start);
+        if (line.find("wlan1") == std::string::npos) out += line;
+        start = end;
+    }
+    return out;
+}
+
+// What a post-back must leave as it was.
+struct Snapshot {
+    std::string model;
+    std::string saved;
+    std::map<std::string, std::string> hostapd;   // file: mtime and content
+    size_t reloads = 0;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+// The lines of one text that the other lacks, marked "-" and "+".
+std::string changed_lines(const std::string& before, const std::string& after) {
+    auto lines = [](const std::string& text) {
+        std::multiset<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.insert(line);
+        return out;
+    };
+    std::multiset<std::string> a = lines(before), b = lines(after);
+    std::string out;
+    for (const std::string& line : a)
+        if (b.count(line) < a.count(line)) out += "- " + line + "\n";
+    for (const std::string& line : b)
+        if (a.count(line) < b.count(line)) out += "+ " + line + "\n";
+    return out;
+}
+
+// The configuration document one instance a line.
+std::string instance_lines(const std::string& document) {
+    std::string out;
+    int depth = 0;
+    for (size_t i = 0; i < document.size(); ++i) {
+        out += document[i];
+        if (document[i] != '<' || i + 1 >= document.size()) continue;
+        const char next = document[i + 1];
+        if (next == '?' || next == '!') continue;
+        if (next == '/') {
+            --depth;
+            size_t close = document.find('>', i);
+            if (depth == 1 && close != std::string::npos) {
+                out += document.substr(i + 1, close - i);
+                out += '\n';
+                i = close;
+            }
+        } else {
+            size_t close = document.find('>', i);
+            if (close != std::string::npos && document[close - 1] != '/') ++depth;
+        }
+    }
+    return out;
+}
+
+std::string changes(const Snapshot& before, const Snapshot& after) {
+    std::string out;
+    if (after.model != before.model)
+        out += "model:\n" + changed_lines(instance_lines(before.model), instance_lines(after.model));
+    if (after.saved != before.saved) out += "saved configuration rewritten\n";
+    for (const auto& [radio, file] : after.hostapd)
+        if (before.hostapd.count(radio) == 0 || before.hostapd.at(radio) != file)
+            out += "hostapd file of " + radio + " rewritten\n";
+    if (after.reloads != before.reloads) out += "hostapd RELOAD\n";
+    return out;
+}
+
+class PostBack : public admintest::ModelPage, public ::testing::WithParamInterface<UnitState> {
+protected:
+    void SetUp() override {
+        if (GetParam().single_radio) options_.factory_default = single_radio_factory();
+        ASSERT_NO_FATAL_FAILURE(ModelPage::SetUp());
+        // The device tools that the time and country pages run.
+        const std::string web_root = dir_.path() + "/web";
+        testsupport::install_wireless_standins(web_root);
+        testsupport::make_dirs(web_root + "/tovabin");
+        for (const char* verb : {"get", "set", "add", "remove"})
+            std::filesystem::create_symlink(testsupport::binary_dir() + "/platform/tovabin/tova", web_root + "/tovabin/" + verb);
+        std::string ap_def = testsupport::read_file(files_.dir() + "/ap-def.hdf");
+        if (GetParam().single_radio) ap_def += "RADIO_COUNT = 1\n";
+        files_.write("ap-def.hdf", ap_def + GetParam().ap_def_extra);
+        // (This process's query library keeps one connection: the tap's.)
+        if (!GetParam().statements.empty()) {
+            std::string result = write(GetParam().statements);
+            ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
+        }
+        // Saved as it stands, as a unit in use has it.
+        std::string saved = testsupport::qerl("<update><config><startup>running</startup></config></update>");
+        ASSERT_NE(saved.find("<rc>0</rc>"), std::string::npos) << saved;
+    }
+
+    Snapshot snapshot() const {
+        Snapshot s;
+        s.model = testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>");
+        const std::string saved = model_root_ + "/etc/pavo/startup-config.xml";
+        if (testsupport::file_exists(saved)) s.saved = testsupport::read_file(saved);
+        for (const char* radio : {"wlan0", "wlan1"}) {
+            const std::string file = model_root_ + "/tmp/hostapd.conf." + radio;
+            struct stat info {};
+            if (stat(file.c_str(), &info) != 0) continue;
+            s.hostapd[radio] = std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n" +
+                               testsupport::read_file(file);
+            for (const std::string& c : testsupport::hostapd_commands(model_root_, radio)) s.reloads += c == "RELOAD";
+        }
+        return s;
+    }
+
+    // Posts one form's submission as the browser sends it.
+    admintest::Response send(const testsupport::FormSubmission& submission) {
+        tap_->clear();
+        auto env = kxtest::post_env(submission.body);
+        env["CONTENT_TYPE"] = submission.content_type;
+        admintest::Response r = admintest::serve(env, submission.body);
+        collect_commits();
+        return r;
+    }
+};
+
+TEST_P(PostBack, EveryFormPostedBackAsShownChangesNothing) {
+    // Let the commits of the state settle in hostapd first.
+    ASSERT_TRUE(testsupport::wait_until([&] { return snapshot() == snapshot(); }));
+    for (const char* page : kPages) {
+        admintest::Response shown = admintest::get(std::string("action=") + page);
+        ASSERT_FALSE(shown.failed) << page << ": " << shown.error;
+        std::vector<testsupport::HtmlForm> forms = testsupport::html_forms(shown.text);
+        for (size_t f = 0; f < forms.size(); ++f) {
+            const testsupport::HtmlForm& form = forms[f];
+            if (form.method != "post") continue;
+            for (const testsupport::HtmlControl& button : form.controls) {
+                if (!button.is_submit()) continue;
+                SCOPED_TRACE(std::string(page) + ", form " + std::to_string(f) + " (" + form.classes + "), button " +
+                             button.name + "=" + button.value);
+                const Snapshot before = snapshot();
+                testsupport::FormSubmission submission =
+                    button.name.empty() && button.id.empty() ? form.submit_without_button() : form.submit(button.id.empty() ? button.name : button.id);
+                admintest::Response answer = send(submission);
+                EXPECT_FALSE(answer.failed) << answer.error;
+                EXPECT_EQ(admintest::page_errors(answer.text), "") << submission.body;
+                EXPECT_EQ(changes(before, snapshot()), "") << submission.body << "\ncommitted: " << joined(committed_);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, PostBack, ::testing::ValuesIn(unit_states()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
