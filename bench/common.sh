@@ -24,6 +24,42 @@ bench_cgi_tools() {
   cc -O2 -o "$work/measure" "$top/bench/cgi_measure.c"
 }
 
+# The cost of a page fault ($work/fault_cost), requests a second of the web
+# server ($work/http_rate) and SNMP from one client process ($work/snmp_bench).
+bench_machine_tools() {
+  cc -O2 -o "$work/fault_cost" "$top/bench/fault_cost.c"
+  cc -O2 -o "$work/http_rate" "$top/bench/http_rate.c"
+  cc -O2 -o "$work/snmp_bench" "$top/bench/snmp_bench.c" -lnetsnmp
+}
+
+# bench_compat_form PAGE NAME VALUE: the legacy settings form as a browser
+# posts it back from the page PAGE (every field's control: a text box's
+# value, a list's selected option, the empty ones included), with field
+# NAME set to VALUE (none: every field as shown).
+bench_compat_form() {
+  _page=$1; shift
+  sed -n -E \
+    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><input [^>]*name="([^"]*)" value="([^"]*)"></td></tr>$|\1 \2|p' \
+    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><select id="[^"]*" name="([^"]*)">.*<option value="([^"]*)" selected>.*$|\1 \2|p' \
+    "$_page" |
+    awk -v name="$1" -v value="$2" '
+      function unescape(s) {
+        gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&#39;/, "\047", s); gsub(/&amp;/, "\\&", s)
+        return s
+      }
+      function encode(s,   out, i, c) {
+        out = ""
+        for (i = 1; i <= length(s); i++) {
+          c = substr(s, i, 1)
+          if (c ~ /[A-Za-z0-9_.~-]/) out = out c
+          else out = out sprintf("%%%02X", ord[c])
+        }
+        return out
+      }
+      BEGIN { for (i = 0; i < 256; i++) ord[sprintf("%c", i)] = i; printf "action=apc_compat" }
+      { field = $1; text = substr($0, length($1) + 2); if (field == name) text = value
+        printf "&%s=%s", field, encode(unescape(text)) }'
+}
 # free_port tcp|udp: a loopback port in 20000-59999 that no socket holds.
 free_port() {
   while :; do
@@ -130,14 +166,16 @@ bench_module_walk() {
 }
 
 # bench_run_system: the whole system as `make run` starts it, under
-# $work/run on free ports; returns once it is ready, with $www and $root.
+# $work/run on free ports; returns once it is ready, with $www, $root and
+# lighttpd's $http_port.
 # The device keeps /tmp, /var/run, /proc and /sys in memory: so does the
 # system measured, where the machine has a memory file system at /dev/shm
 # (on disk, a file renamed over another costs a journal write each time).
 bench_run_system() {
   memory=""
   if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ] && [ -w /dev/shm ]; then memory="$(mktemp -d /dev/shm/bench.XXXXXX)"; fi
-  RUN_DIR="$work/run" RUN_HTTP_PORT="$(free_port tcp)" RUN_SNMP_PORT="$(free_port udp)" RUN_MEMORY_DIR="$memory" \
+  http_port=$(free_port tcp)
+  RUN_DIR="$work/run" RUN_HTTP_PORT="$http_port" RUN_SNMP_PORT="$(free_port udp)" RUN_MEMORY_DIR="$memory" \
     "$top/scripts/run.sh" "$build" > "$work/run.out" 2>&1 &
   _run_pid=$!
   bench_started "$_run_pid"

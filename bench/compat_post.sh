@@ -22,32 +22,9 @@ if grep -q "class='errors'" "$work/page.html"; then echo "the page lists errors:
 
 # The form as the page shows it: every field's control (a text box's value,
 # a list's selected option), the empty ones included.
-form() {
-  sed -n -E \
-    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><input [^>]*name="([^"]*)" value="([^"]*)"></td></tr>$|\1 \2|p' \
-    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><select id="[^"]*" name="([^"]*)">.*<option value="([^"]*)" selected>.*$|\1 \2|p' \
-    "$work/page.html" |
-    awk -v name="$1" -v value="$2" '
-      function unescape(s) {
-        gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&#39;/, "\047", s); gsub(/&amp;/, "\\&", s)
-        return s
-      }
-      function encode(s,   out, i, c) {
-        out = ""
-        for (i = 1; i <= length(s); i++) {
-          c = substr(s, i, 1)
-          if (c ~ /[A-Za-z0-9_.~-]/) out = out c
-          else out = out sprintf("%%%02X", ord[c])
-        }
-        return out
-      }
-      BEGIN { for (i = 0; i < 256; i++) ord[sprintf("%c", i)] = i; printf "action=apc_compat" }
-      { field = $1; text = substr($0, length($1) + 2); if (field == name) text = value
-        printf "&%s=%s", field, encode(unescape(text)) }'
-}
-form none none > "$work/same"
-form accessPointName bench-a > "$work/changed-a"
-form accessPointName bench-b > "$work/changed-b"
+bench_compat_form "$work/page.html" none none > "$work/same"
+bench_compat_form "$work/page.html" accessPointName bench-a > "$work/changed-a"
+bench_compat_form "$work/page.html" accessPointName bench-b > "$work/changed-b"
 
 post() {
   REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$1") QUERY_STRING= \

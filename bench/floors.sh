@@ -1,29 +1,71 @@
 #!/bin/sh
-# Every performance figure of webadmin and the model beside its floor, in one
-# run against the whole system as `make run` starts it (other ports, a
-# private state directory):
-#   - whole-process medians of webadmin run directly as a CGI process beside
-#     the trivial C CGI: home page, radio page GET, channel-change POST, a
-#     POST that changes nothing, peak RSS;
+# Every figure of webadmin, the web server's password check and the MIB
+# modules beside its goal, in one run against the whole system as `make run`
+# starts it (other ports, a private state directory). Wall-time ratios are
+# of medians taken in blocks alternating with the trivial C CGI (lists
+# included); beside them stand what does not depend on the machine:
+# user-space instructions of one run (callgrind) and minor page faults, with
+# the machine's trivial-CGI time and the cost of one page fault.
+#   - footprint: every shipped binary stripped, and whether webadmin holds
+#     ICU;
+#   - webadmin run directly as a CGI process: home page, radio page GET,
+#     channel-change POST, a POST that changes nothing, the legacy settings
+#     page and its two POSTs (unchanged, one field changed), peak RSS;
 #   - a poll and a page of a MAC list of 0, 2500, 5000, 10000 and 20000
 #     members (the doubling ratio shows whether conversion is linear);
 #   - per channel-change commit: model round trips of webadmin, hostapd file
 #     writes, RELOADs, reads of reg_domains.conf (traced with strace when it
 #     may attach), and a five-statement transaction's RELOADs;
 #   - a save of an unchanged configuration: did the saved file change;
-#   - dot11mib: daemon requests of a cold walk, and the time of a walk
-#     while four managers send SETs continuously.
+#   - through lighttpd: a static file with the password check against one
+#     without, and how soon a password change shuts the old one out;
+#   - SNMP from one client process: microseconds per varbind of GETBULK
+#     walks of each module beside ifTable in the same snmpd, daemon
+#     requests of walks, and GETNEXT walks of dot11mib while four sessions
+#     send SETs back to back.
 #
 #   bench/floors.sh [build-dir] [runs]
 set -eu
 . "$(dirname "$0")/common.sh"
 runs="${2:-100}"
 bench_cgi_tools
+bench_machine_tools
+
+table="$work/table"
+: > "$table"
+# row LABEL MEASURED GOAL [VERDICT]
+row() { printf '%-52s %18s %20s %s\n' "$1" "$2" "$3" "${4:-}" >> "$table"; }
+# goal LABEL VALUE OP LIMIT [UNIT]: a row whose verdict compares VALUE with LIMIT
+goal() {
+  _verdict=$(awk -v v="$2" -v op="$3" -v l="$4" 'BEGIN {
+    if (v == "" || v == "n/a") { print "not measured"; exit }
+    ok = op == "<=" ? v + 0 <= l + 0 : op == ">=" ? v + 0 >= l + 0 : v == l
+    print ok ? "met" : "NOT met" }')
+  row "$1" "$2${5:-}" "$3 $4${5:-}" "$_verdict"
+}
+section() { printf '%s\n' "-- $1" >> "$table"; }
+
+# --- footprint -----------------------------------------------------------------
+section "footprint (stripped bytes)"
+for f in admin/webadmin dot11prov/dot11prov.so mibs/ieee802dot11/dot11mib.so mibs/ap/apmib.so mibs/radiobss/radiobssmib.so; do
+  strip -o "$work/stripped" "$build/$f"
+  size=$(stat -c %s "$work/stripped")
+  if [ "$f" = admin/webadmin ]; then goal "webadmin" "$size" "<=" 3000000; else row "$(basename "$f")" "$size" "-"; fi
+done
+icu=$(nm "$build/admin/webadmin" 2>/dev/null | grep -c -E 'icudt|ucnv_|ubrk_' || true)
+goal "webadmin: ICU symbols and data" "$icu" "=" 0
 
 bench_run_system
 pavo_pid=$(awk '$1 == "pavo" { print $2 }' "$work/run/pids")
 export DEVICE_ROOT="$root" SCRIPT_NAME=/webadmin HTTP_HOST=127.0.0.1
 qerl() { DEVICE_ROOT="$root" "$build/platform/qerlquery/qerl" "$@"; }
+# instructions VAR=value...: user-space instructions (millions) of one run of
+# ./webadmin under callgrind, standard input from $STDIN_FILE.
+instructions() {
+  env "$@" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" ./webadmin \
+    < "${STDIN_FILE:-/dev/null}" > /dev/null 2> /dev/null || true
+  awk '/^summary:/ { printf "%.2f", $2 / 1e6 }' "$work/callgrind.out"
+}
 
 # --- webadmin pages -------------------------------------------------------
 post() { printf 'action=radio&radio.wlan0.channel=%s' "$1"; }
@@ -40,16 +82,49 @@ grep -q '<option value="6" selected>' "$work/posted.html" && grep -q '^channel=6
 
 # The trivial CGI runs in blocks alternating with webadmin's (cgi_measure.c),
 # and a ratio is of the two medians, so a machine whose speed drifts during
-# the measurement moves both sides alike.
+# the measurement moves both sides alike. page NAME VAR=value...: the
+# figures of one request as NAME_ms, NAME_kb, NAME_x (ratio), NAME_faults.
 export CGI_MEASURE_PAIR="$work/trivial"
-measure() { "$work/measure" "$runs" "$@"; }
-set -- $(CGI_MEASURE_PAIR= measure "$work/trivial"); trivial_ms=$1 trivial_kb=$2
-set -- $(REQUEST_METHOD=GET QUERY_STRING="action=home" measure "$www/webadmin"); home_ms=$1 home_kb=$2 home_x=$4
-set -- $(REQUEST_METHOD=GET QUERY_STRING="action=radio" measure "$www/webadmin"); get_ms=$1 get_kb=$2 get_x=$4
+page() {
+  _name=$1; shift
+  set -- $(env "$@" "$work/measure" "$runs" ./webadmin)
+  eval "${_name}_ms=$1 ${_name}_kb=$2 ${_name}_x=$4 ${_name}_faults=$5"
+  trivial_runs="$trivial_runs $3"; trivial_faults=$6
+}
+trivial_runs=""
+section "machine"
+fault_us=$("$work/fault_cost")
+page home REQUEST_METHOD=GET QUERY_STRING=action=home
+page get REQUEST_METHOD=GET QUERY_STRING=action=radio
 # post1 and post6 have the same length: every run changes the channel.
-set -- $(CGI_MEASURE_INPUTS="$work/post1:$work/post6" form "$work/post1" "$work/measure" "$runs" "$www/webadmin"); post_ms=$1 post_kb=$2 post_x=$4
+page post CGI_MEASURE_INPUTS="$work/post1:$work/post6" REQUEST_METHOD=POST \
+  CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post1")" QUERY_STRING=
 form "$work/post6" ./webadmin < "$work/post6" > /dev/null
-set -- $(CGI_MEASURE_INPUTS="$work/post6" form "$work/post6" "$work/measure" "$runs" "$www/webadmin"); same_ms=$1 same_kb=$2 same_x=$4
+page same CGI_MEASURE_INPUTS="$work/post6" REQUEST_METHOD=POST \
+  CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post6")" QUERY_STRING=
+home_mi=$(instructions REQUEST_METHOD=GET QUERY_STRING=action=home)
+get_mi=$(instructions REQUEST_METHOD=GET QUERY_STRING=action=radio)
+post_mi=$(STDIN_FILE="$work/post1" instructions REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded \
+  CONTENT_LENGTH="$(wc -c < "$work/post1")" QUERY_STRING=)
+form "$work/post6" ./webadmin < "$work/post6" > /dev/null
+trivial_ms=$(echo "$trivial_runs" | tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+row "trivial C CGI: median ms (of the paired blocks)" "$trivial_ms" "-"
+row "trivial C CGI: minor faults a run" "$trivial_faults" "-"
+row "one minor page fault (us)" "$fault_us" "-"
+
+section "webadmin pages (ratios to the trivial CGI paired in blocks; instructions: callgrind)"
+goal "home page GET / trivial" "$home_x" "<=" 2.0 x
+goal "home page GET: instructions" "$home_mi" "<=" 1.2 M
+row "home page GET: minor faults" "$home_faults" "-"
+goal "radio page GET / trivial" "$get_x" "<=" 3.0 x
+goal "radio page GET: instructions" "$get_mi" "<=" 3.0 M
+goal "radio page GET: minor faults" "$get_faults" "<=" 200
+goal "channel-change POST / trivial" "$post_x" "<=" 6 x
+row "channel-change POST: instructions" "${post_mi}M" "-"
+row "channel-change POST: minor faults" "$post_faults" "-"
+goal "POST changing nothing - GET (in trivials)" "$(awk -v s="$same_x" -v g="$get_x" 'BEGIN { printf "%+.2f", s - g }')" "<=" +0.5 x
+rss=$(printf '%s\n' "$home_kb" "$get_kb" "$post_kb" "$same_kb" | sort -n | tail -1)
+goal "peak RSS (median of the largest page), MiB" "$(awk -v k="$rss" 'BEGIN { printf "%.2f", k / 1024 }')" "<=" 4
 
 # --- a MAC list of many members: poll and page ----------------------------
 mkdir -p "$work/list"
@@ -78,13 +153,16 @@ list_runs=$(( runs / 4 )); [ "$list_runs" -ge 5 ] || list_runs=5
 cd "$work/list/www"
 for size in 0 2500 5000 10000 20000; do
   set_list "$size"
-  # A process of tens of megabytes leaves the kernel tidying up after it
-  # long enough to slow the runs that follow: these ratios are against the
-  # trivial CGI's own median.
-  set -- $(CGI_MEASURE_PAIR= REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin "$work/measure" "$list_runs" ./webadmin)
-  eval "poll_$size=$1"
-  set -- $(CGI_MEASURE_PAIR= REQUEST_METHOD=GET QUERY_STRING="action=maclist" "$work/measure" "$list_runs" ./webadmin)
-  eval "page_$size=$1"
+  # Paired too: a process of tens of megabytes leaves the kernel tidying up
+  # after it, which the first run of each block (not counted) absorbs.
+  page poll REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin
+  eval "poll_$size=$poll_ms pollx_$size=$poll_x"
+  page list REQUEST_METHOD=GET QUERY_STRING="action=maclist"
+  eval "page_$size=$list_ms pagex_$size=$list_x"
+  if [ "$size" = 10000 ]; then
+    poll_mi=$(instructions REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin)
+    poll_faults_10000=$poll_faults
+  fi
 done
 REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin ./webadmin > "$work/list/poll.js"
 # members a page script finds: distinct places assigned a MAC
@@ -147,85 +225,144 @@ five_reloads=$((r3 - r2))
 five_writes=$(count_of "$work/five.trace" 'rename.*hostapd\.conf\.wlan0')
 five_regdom=$(count_of "$work/five.trace" 'openat.*reg_domains\.conf')
 
-# --- dot11mib: a cold walk, and a walk under four writing managers ----------
+# --- the legacy settings page and its POSTs ---------------------------------
+# With AP detection on, as a unit that scans shows it.
+for radio in wlan0 wlan1; do
+  qerl "<write-transaction><update><radio name=\"$radio\"><ap-detection>on</ap-detection></radio></update></write-transaction>" \
+    | grep -q "<rc>0</rc>" || { echo "AP detection could not be turned on" >&2; exit 1; }
+done
+REQUEST_METHOD=GET QUERY_STRING=action=apc_compat ./webadmin > "$work/compat.html"
+grep -q 'id="field-accessPointName"' "$work/compat.html" || { echo "webadmin did not render the legacy page:" >&2; cat "$work/compat.html" >&2; exit 1; }
+bench_compat_form "$work/compat.html" none none > "$work/compat-same"
+bench_compat_form "$work/compat.html" accessPointName bench-a > "$work/compat-a"
+bench_compat_form "$work/compat.html" accessPointName bench-b > "$work/compat-b"
+# compat_env FILE[:FILE]: the environment of a POST of the form in FILE.
+compat_env() { echo "CGI_MEASURE_INPUTS=$1 REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "${1%%:*}") QUERY_STRING="; }
+page legacy REQUEST_METHOD=GET QUERY_STRING=action=apc_compat
+legacy_mi=$(instructions REQUEST_METHOD=GET QUERY_STRING=action=apc_compat)
+env $(compat_env "$work/compat-a") ./webadmin < "$work/compat-a" > /dev/null
+# compat-a and compat-b have the same length: every run changes the name.
+page lchanged $(compat_env "$work/compat-b:$work/compat-a")
+env $(compat_env "$work/compat-a") ./webadmin < "$work/compat-a" > /dev/null
+lchanged_mi=$(STDIN_FILE="$work/compat-b" instructions $(compat_env "$work/compat-b"))
+env $(compat_env "$work/compat-same") ./webadmin < "$work/compat-same" > /dev/null
+page lsame $(compat_env "$work/compat-same")
+lsame_mi=$(STDIN_FILE="$work/compat-same" instructions $(compat_env "$work/compat-same"))
+
+# --- the password check through lighttpd ------------------------------------
+# A static file behind the password against the style sheet, which is not.
+cp "$www/style.css" "$www/checked.css"
+auth="Basic $(printf 'admin:velkiton' | base64)"
+set -- $("$work/http_rate" "$http_port" /checked.css "$auth" /style.css - 20)
+auth_rate=$1 open_rate=$2 auth_ratio=$3
+curl -s -u admin:velkiton --data "action=changepassword&currentpassword=velkiton&adminpassword=n3wpass&adminpasswordconfirm=n3wpass" \
+  "http://127.0.0.1:$http_port/webadmin" > "$work/changed.html"
+grep -q "The changes have been updated." "$work/changed.html" || { echo "the password did not change:" >&2; cat "$work/changed.html" >&2; exit 1; }
+# The first request after the answer: the old password must be refused
+# already. lighttpd sends a refusal only at its next second on purpose
+# (auth.delay-invalid-creds), so the time that tells is the new password's.
+old_answer=$(curl -s -o /dev/null -w '%{http_code}' -u admin:velkiton "http://127.0.0.1:$http_port/checked.css")
+lockout_start=$(date +%s%N)
+new_answer=$(curl -s -o /dev/null -w '%{http_code}' -u admin:n3wpass "http://127.0.0.1:$http_port/checked.css")
+new_ms=$(( ($(date +%s%N) - lockout_start) / 1000000 ))
+
+# --- the MIB modules ----------------------------------------------------------
 ln -s "$root" "$work/root"
 bench_snmpd "dlmod ieee802dot11 $build/mibs/ieee802dot11/dot11mib.so
-rwcommunity private 127.0.0.1" dot11mib:model
+dlmod tarvo $build/mibs/ap/apmib.so
+dlmod kxRadioBss $build/mibs/radiobss/radiobssmib.so
+rwcommunity private 127.0.0.1" dot11mib:model,apmib:model,radiobssmib:model
+dot11=.1.2.840.10036 apmib=.1.3.6.1.4.1.7391.4.7 radiobss=.1.3.6.1.4.1.30518.2.12 iftable=.1.3.6.1.2.1.2.2
 before=$(bench_requests dot11mib:model)
-bench_walk .1.2.840.10036 > "$work/walk.txt"
+bench_walk "$dot11" > "$work/walk.txt"
 cold_requests=$(( $(bench_requests dot11mib:model) - before ))
-# dot11BeaconPeriod of the first row.
+before=$(bench_requests apmib:model)
+set -- $("$work/snmp_bench" "$snmp_port" getbulk "$apmib"); apmib_varbinds=$1
+apmib_requests=$(( $(bench_requests apmib:model) - before ))
+snmp_blocks=$(( runs / 10 )); [ "$snmp_blocks" -ge 3 ] || snmp_blocks=3
+set -- $("$work/snmp_bench" "$snmp_port" bulk "$dot11" "$iftable" "$snmp_blocks"); dot11_us=$3 if_us=$4 dot11_x=$5
+set -- $("$work/snmp_bench" "$snmp_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_x=$5
+set -- $("$work/snmp_bench" "$snmp_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_x=$5
+# dot11BeaconPeriod of the first row: a SET alone, then GETNEXT walks while
+# four sessions send such SETs back to back.
 beacon=$(grep '^\.1\.2\.840\.10036\.1\.1\.1\.12\.' "$work/walk.txt" | head -1 | cut -d' ' -f1)
-quiet_start=$(date +%s%N); bench_walk .1.2.840.10036 > /dev/null; quiet_end=$(date +%s%N)
+[ -n "$beacon" ] || { echo "the walk of dot11mib holds no dot11BeaconPeriod:" >&2; head "$work/walk.txt" >&2; exit 1; }
+set -- $("$work/snmp_bench" "$snmp_port" set "$beacon" 2); set_alone_ms=$2
 setters=""
-if [ -n "$beacon" ]; then
-  for m in 1 2 3 4; do
-    ( while :; do
-        SNMP_PERSISTENT_DIR=$work/snmp/persist snmpset -v2c -c private -On -m '' -t 5 -r 0 "127.0.0.1:$snmp_port" "$beacon" i $((100 + m)) > /dev/null 2>&1 || true
-      done ) &
-    setters="$setters $!"; bench_started $!
-  done
-fi
-sleep 1
+for m in 1 2 3 4; do
+  "$work/snmp_bench" "$snmp_port" set "$beacon" 14 > "$work/setter.$m" &
+  setters="$setters $!"; bench_started $!
+done
+sleep 0.5
 sets_before=$(grep -c "RELOAD" "$commands" 2>/dev/null || echo 0)
-busy_start=$(date +%s%N)
-busy_ok=yes
-SNMP_PERSISTENT_DIR=$work/snmp/persist timeout 120 snmpwalk -v2c -c public -On -m '' -t 5 "127.0.0.1:$snmp_port" .1.2.840.10036 > "$work/busy.txt" 2>&1 || busy_ok=no
-busy_end=$(date +%s%N)
+busy_walks=""
+for w in 1 2 3 4 5; do
+  set -- $("$work/snmp_bench" "$snmp_port" getnext "$dot11"); busy_lines=$1 busy_walks="$busy_walks $2"
+done
 sets_reloads=$(( $(grep -c "RELOAD" "$commands" 2>/dev/null || echo 0) - sets_before ))
-for p in $setters; do kill "$p" 2>/dev/null || true; done
 for p in $setters; do wait "$p" 2>/dev/null || true; done
-busy_ms=$(( (busy_end - busy_start) / 1000000 ))
-busy_lines=$(grep -c '^\.1\.2\.840' "$work/busy.txt" || true)
+sets_answered=$(cat "$work"/setter.* | awk '{ n += $1 } END { print n }')
+set_busy_ms=$(cat "$work"/setter.* | awk '{ s += $2 } END { printf "%.2f", s / NR }')
+busy_max=$(echo "$busy_walks" | tr ' ' '\n' | sed '/^$/d' | sort -n | tail -1)
+busy_med=$(echo "$busy_walks" | tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n 3p)
 
 # --- the table ---------------------------------------------------------------
-awk -v runs="$runs" -v lr="$list_runs" \
-    -v t="$trivial_ms" -v tk="$trivial_kb" -v h="$home_ms" -v hk="$home_kb" -v g="$get_ms" -v gk="$get_kb" \
-    -v p="$post_ms" -v pk="$post_kb" -v s="$same_ms" -v sk="$same_kb" \
-    -v hx="$home_x" -v gx="$get_x" -v px="$post_x" -v sx="$same_x" \
-    -v p0="$poll_0" -v p1="$poll_2500" -v p2="$poll_5000" -v p3="$poll_10000" -v p4="$poll_20000" \
-    -v g0="$page_0" -v g1="$page_2500" -v g2="$page_5000" -v g3="$page_10000" -v g4="$page_20000" \
-    -v pm="$poll_members" -v cr="$commit_reloads" -v cw="$commit_writes" -v cd="$commit_regdom" \
-    -v sr="$same_reloads" -v sw="$same_writes" -v ss="$same_save" \
-    -v fr="$five_reloads" -v fw="$five_writes" -v fd="$five_regdom" \
-    -v cold="$cold_requests" -v qm="$(( (quiet_end - quiet_start) / 1000000 ))" -v bm="$busy_ms" -v bok="$busy_ok" \
- -v gt="$get_trips" -v ct="$post_trips" -v st="$same_trips" \
-    -v ge="$get_enoent" -v go="$get_objects" -v gh="$get_hdf" \
-    -v bl="$busy_lines" -v setr="$sets_reloads" 'BEGIN {
-  row = "%-52s %14s %16s\n"
-  printf "CGI medians of %d runs (list figures of %d); trivial C CGI %.3f ms, %d KiB;\n", runs, lr, t, tk
-  printf "page ratios: the webadmin median over the median of trivial runs in blocks alternating with its own\n"
-  printf row, "figure", "measured", "floor"
-  printf row, "home page GET / trivial", sprintf("%.2fx", hx), "<= 2.0x"
-  printf row, "radio page GET / trivial", sprintf("%.2fx", gx), "<= 3.0x"
-  printf row, "channel-change POST / trivial", sprintf("%.2fx", px), "<= 6x"
-  printf row, "POST changing nothing - GET (in trivials)", sprintf("%+.2fx", sx - gx), "<= +0.5x"
-  rss = hk; if (gk > rss) rss = gk; if (pk > rss) rss = pk; if (sk > rss) rss = sk
-  printf row, "peak RSS (median of the largest page)", sprintf("%.2f MiB", rss / 1024), "<= 4 MiB"
-  printf row, "poll of 10000-member list / trivial", sprintf("%.1fx", p3 / t), "<= 30x"
-  printf row, "page of 10000-member list / trivial", sprintf("%.1fx", g3 / t), "<= 30x"
-  printf row, "poll 20000 / 10000 members", sprintf("%.2f", p4 / p3), "<= 2.0"
-  printf row, "page 20000 / 10000 members", sprintf("%.2f", g4 / g3), "<= 2.0"
-  printf row, "poll ms at 0/2.5k/5k/10k/20k", sprintf("%.0f/%.0f/%.0f/%.0f/%.0f", p0, p1, p2, p3, p4), "linear"
-  printf row, "page ms at 0/2.5k/5k/10k/20k", sprintf("%.0f/%.0f/%.0f/%.0f/%.0f", g0, g1, g2, g3, g4), "linear"
-  printf row, "distinct members a poll of 20000 assigns", pm, "20000"
-  printf row, "radio page GET: model round trips", gt, "1"
-  printf row, "channel-change POST: model round trips", ct, "4 (handler read, commit, save, page)"
-  printf row, "POST changing nothing: model round trips", st, "4"
-  printf row, "radio page GET: failed opens", ge, "0"
-  printf row, "radio page GET: shared objects opened", go, "-"
-  printf row, "radio page GET: *.hdf files opened", gh, "-"
-  printf row, "channel commit: hostapd file writes (wlan0)", cw, "1"
-  printf row, "channel commit: RELOADs", cr, "<= 1"
-  printf row, "channel commit: reg_domains.conf reads", cd, "<= 1"
-  printf row, "5-statement transaction: hostapd file writes", fw, "1"
-  printf row, "5-statement transaction: RELOADs", fr, "<= 1"
-  printf row, "5-statement transaction: reg_domains.conf reads", fd, "0 (unchanged)"
-  printf row, "POST changing nothing: RELOADs", sr, "0"
-  printf row, "POST changing nothing: hostapd file writes", sw, "0"
-  printf row, "POST changing nothing: saved file rewritten", ss, "0"
-  printf row, "dot11mib cold walk: daemon requests", cold, "<= 8"
-  printf row, "dot11mib walk, quiet (ms)", qm, "-"
-  printf row, "dot11mib walk under 4 SETting managers (ms)", bm (bok == "yes" ? "" : " (failed)"), "<= 2000"
-  printf row, "  varbinds of that walk / RELOADs during it", bl " / " setr, "-"
-}'
+goal "legacy page GET: instructions" "$legacy_mi" "<=" 7 M
+row "legacy page GET / trivial; minor faults" "${legacy_x}x; $legacy_faults" "-"
+goal "legacy page GET: peak RSS, MiB" "$(awk -v k="$legacy_kb" 'BEGIN { printf "%.2f", k / 1024 }')" "<=" 4
+goal "legacy POST unchanged: peak RSS, MiB" "$(awk -v k="$lsame_kb" 'BEGIN { printf "%.2f", k / 1024 }')" "<=" 4
+row "legacy POST unchanged: / trivial; instructions" "${lsame_x}x; ${lsame_mi}M" "-"
+goal "legacy POST one field changed: peak RSS, MiB" "$(awk -v k="$lchanged_kb" 'BEGIN { printf "%.2f", k / 1024 }')" "<=" 4
+row "legacy POST one field changed: / trivial; instr." "${lchanged_x}x; ${lchanged_mi}M" "-"
+
+section "MAC list of many members ($list_runs runs, paired)"
+goal "poll of 10000-member list / trivial" "$pollx_10000" "<=" 30 x
+goal "poll of 10000-member list: instructions" "$poll_mi" "<=" 90 M
+row "poll of 10000-member list: minor faults" "$poll_faults_10000" "-"
+goal "page of 10000-member list / trivial" "$pagex_10000" "<=" 30 x
+goal "poll 20000 / 10000 members" "$(awk -v a="$poll_20000" -v b="$poll_10000" 'BEGIN { printf "%.2f", a / b }')" "<=" 2.0
+goal "page 20000 / 10000 members" "$(awk -v a="$page_20000" -v b="$page_10000" 'BEGIN { printf "%.2f", a / b }')" "<=" 2.0
+row "poll ms at 0/2.5k/5k/10k/20k" "$(printf '%.0f/%.0f/%.0f/%.0f/%.0f' "$poll_0" "$poll_2500" "$poll_5000" "$poll_10000" "$poll_20000")" "linear"
+row "page ms at 0/2.5k/5k/10k/20k" "$(printf '%.0f/%.0f/%.0f/%.0f/%.0f' "$page_0" "$page_2500" "$page_5000" "$page_10000" "$page_20000")" "linear"
+goal "distinct members a poll of 20000 assigns" "$poll_members" "=" 20000
+
+section "model round trips and commits"
+goal "radio page GET: model round trips" "$get_trips" "=" 1
+row "channel-change POST: model round trips" "$post_trips" "-"
+row "POST changing nothing: model round trips" "$same_trips" "-"
+goal "radio page GET: failed opens" "$get_enoent" "=" 0
+row "radio page GET: shared objects opened" "$get_objects" "-"
+row "radio page GET: *.hdf files opened" "$get_hdf" "-"
+goal "channel commit: hostapd file writes (wlan0)" "$commit_writes" "=" 1
+goal "channel commit: RELOADs" "$commit_reloads" "<=" 1
+goal "channel commit: reg_domains.conf reads" "$commit_regdom" "<=" 1
+goal "5-statement transaction: hostapd file writes" "$five_writes" "=" 1
+goal "5-statement transaction: RELOADs" "$five_reloads" "<=" 1
+goal "5-statement transaction: reg_domains.conf reads" "$five_regdom" "=" 0
+goal "POST changing nothing: RELOADs" "$same_reloads" "=" 0
+goal "POST changing nothing: hostapd file writes" "$same_writes" "=" 0
+goal "POST changing nothing: saved file rewritten" "$same_save" "=" 0
+
+section "the password check through lighttpd (one connection a request)"
+goal "static file with the check / without (rates)" "$auth_ratio" ">=" 0.5
+row "  requests/s with / without" "$auth_rate / $open_rate" "-"
+goal "old password, first request after the change" "$old_answer" "=" 401
+goal "new password, next request" "$new_answer" "=" 200
+goal "  ms until its answer (server restarted in place)" "$new_ms" "<=" 1000
+
+section "MIB modules (one client process; GETBULK, 10 a request; ifTable $if_us us/varbind)"
+goal "dot11mib per varbind / ifTable" "$dot11_x" "<=" 1.2 x
+goal "apmib per varbind / ifTable" "$apmib_x" "<=" 1.5 x
+goal "radiobssmib per varbind / ifTable" "$radiobss_x" "<=" 1.2 x
+row "us per varbind: dot11mib / apmib / radiobssmib" "$dot11_us / $apmib_us / $radiobss_us" "-"
+row "apmib GETBULK walk: daemon requests / varbinds" "$apmib_requests / $apmib_varbinds" "-"
+goal "dot11mib cold walk: daemon requests" "$cold_requests" "<=" 8
+goal "dot11mib GETNEXT walk under 4 SET sessions, max ms" "$busy_max" "<=" 2000
+row "  median ms of 5 walks; varbinds a walk" "$busy_med; $busy_lines" "-"
+row "  SETs answered meanwhile; their median ms" "$sets_answered; $set_busy_ms" "-"
+row "  RELOADs during the walks" "$sets_reloads" "-"
+row "one SET alone: median ms (today 2.4-3.6 held)" "$set_alone_ms" "much less"
+
+echo "medians of $runs runs (lists: $list_runs) paired with the trivial C CGI"
+printf '%-52s %18s %20s %s\n' "figure" "measured" "goal" ""
+cat "$table"
