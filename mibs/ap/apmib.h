@@ -50,6 +50,10 @@ using Clock = mibtable::Snapshot<Row>::Clock;
 
 // The 54 scalars in registration order; the model must outlive them.
 std::vector<std::unique_ptr<mibtable::Scalar>> make_scalars(Model& model, bool dual_radio);
+// What one agent request reads in one model document (RequestReads): the
+// instances the scalars read. A table's cells are read a property of every
+// instance at a time.
+std::vector<std::vector<mibtable::Selector>> request_documents();
 // The ten tables in registration order.
 std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio,
                                                 Clock clock = mibtable::monotonic_seconds);

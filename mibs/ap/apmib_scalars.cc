@@ -6,6 +6,8 @@
 // for UNDO and writes it back verbatim.
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <ctime>
 
 #include "mibs/ap/apmib.h"
@@ -343,6 +345,19 @@ std::optional<Value> ipv4_value(const std::optional<std::string>& text) {
     Value v = Value::octet_string(std::string(reinterpret_cast<const char*>(&addr), 4));
     v.type = ASN_IPADDRESS;
     return v;
+}
+
+std::vector<std::vector<mibtable::Selector>> request_documents() {
+    std::vector<mibtable::Selector> scalars;
+    for (const ScalarDef& d : scalar_table()) {
+        // The trap host is a list read as one; the reset and the clock read nothing.
+        if (!d.cls || d.kind == K::trap_address || d.kind == K::trap_community || d.kind == K::reset) continue;
+        const std::optional<std::string> instance = instance_of(d);
+        if (std::none_of(scalars.begin(), scalars.end(),
+                         [&](const mibtable::Selector& s) { return s.class_name == d.cls && s.instance == instance; }))
+            scalars.push_back(mibtable::Selector{d.cls, instance, {}});
+    }
+    return {scalars};
 }
 
 std::vector<std::unique_ptr<mibtable::Scalar>> make_scalars(Model& model, bool dual_radio) {

@@ -26,6 +26,17 @@ std::vector<ModelNode> Model::get_where(const std::string& class_name, const std
     return get(class_name, instance, property);
 }
 
+std::optional<std::vector<std::vector<ModelRow>>> Model::select(const std::vector<Selector>& selectors) {
+    std::vector<std::vector<ModelRow>> out;
+    for (const Selector& s : selectors) {
+        std::optional<std::vector<ModelRow>> rows = grid(s.class_name, s.properties, std::nullopt, 1);
+        if (!rows) return std::nullopt;
+        if (s.instance) std::erase_if(*rows, [&](const ModelRow& row) { return row.name() != s.instance; });
+        out.push_back(std::move(*rows));
+    }
+    return out;
+}
+
 bool Model::write(const std::vector<Statement>& statements) {
     if (statements.size() != 1) return false;
     const Statement& s = statements.front();

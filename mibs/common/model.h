@@ -49,9 +49,22 @@ struct Statement {
     std::vector<Where> where;
 };
 
+// A class's instances to read (all of them, or the one named) and their
+// properties (none named: every one).
+struct Selector {
+    std::string class_name;
+    std::optional<std::string> instance;
+    std::vector<std::string> properties;
+};
+
 class Model {
 public:
     virtual ~Model() = default;
+
+    // Every property of the instances each selector names, in one request
+    // where the model can: the rows of each selector in order (a row's
+    // first node its name). Nothing when the model could not be read.
+    virtual std::optional<std::vector<std::vector<ModelRow>>> select(const std::vector<Selector>& selectors);
 
     // The instances of a class, restricted by where; `properties` empty asks
     // for all. Nothing when the library answered none.

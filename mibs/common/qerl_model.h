@@ -42,6 +42,8 @@ public:
     // One statement through the library's own call; several as one
     // <write-transaction> document.
     bool write(const std::vector<Statement>& statements) override;
+    // Every selector in one <select> document.
+    std::optional<std::vector<std::vector<ModelRow>>> select(const std::vector<Selector>& selectors) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -62,6 +64,7 @@ private:
     std::vector<ModelNode> get_where_call(const std::string& class_name, const std::optional<std::string>& instance,
                                           const std::string& property, const std::vector<Where>& where);
     bool write_call(const std::vector<Statement>& statements);
+    std::optional<std::vector<std::vector<ModelRow>>> select_call(const std::vector<Selector>& selectors);
 
     std::string token_;
     std::chrono::seconds pause_;

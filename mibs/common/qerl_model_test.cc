@@ -1,5 +1,6 @@
 // QerlModel against the real daemon with dot11prov: conditions, inserts,
-// removals and write transactions that are all or nothing.
+// removals and write transactions that are all or nothing; and the reads
+// of one agent request answered from one document.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "mibs/common/qerl_model.h"
+#include "mibs/common/request_reads.h"
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/wireless.h"
 
@@ -151,6 +153,83 @@ TEST_F(QerlModelTest, ADaemonThatDoesNotAnswerPausesTheModel) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_TRUE(model.grid("radio", {"channel"}, std::nullopt, 1));
     EXPECT_TRUE(model.set("radio", "wlan0", "beacon-interval", "150"));
+}
+
+// A model that counts the documents it is asked to select.
+class CountingModel : public QerlModel {
+public:
+    using QerlModel::QerlModel;
+    std::optional<std::vector<std::vector<ModelRow>>> select(const std::vector<Selector>& selectors) override {
+        ++documents;
+        return QerlModel::select(selectors);
+    }
+    int documents = 0;
+};
+
+// Within one request the reads of a document's instances and of a table's
+// column come from one select each, and answer as the property reads of
+// the model do (empty values, absent values, conditions, group members);
+// the next request reads anew, and a write drops what was read.
+TEST_F(QerlModelTest, ARequestReadsEachDocumentOnce) {
+    ASSERT_TRUE(model_.write({{Op::update, "bss", "wlan0bssvap1", {{"description", ""}}, {}}}));
+    ASSERT_TRUE(model_.remove_value("bss", "wlan0bssvap2", "description"));
+    CountingModel counted{"test:model"};
+    RequestReads reads(counted, {{{"system", {}, {}}, {"interface", "brvlan1", {}}, {"radio", "wlan0", {}}}});
+    struct Read {
+        std::string cls;
+        std::optional<std::string> instance;
+        std::string property;
+        std::vector<Where> where;
+    };
+    const Read cases[] = {
+        {"system", {}, "version", {}},
+        {"system", {}, "no-such-property", {}},
+        {"interface", "brvlan1", "mac", {}},
+        {"radio", "wlan0", "channel", {}},
+        {"bss", "wlan0bssvap0", "dtim-period", {}},
+        {"bss", "wlan0bssvap1", "description", {}},
+        {"bss", "wlan0bssvap2", "description", {}},
+        {"bss", "no-such-bss", "description", {}},
+        {"vap", "vap1", "status", {{"radio", "wlan1"}}},
+        {"vap", "vap1", "status", {{"radio", "wlan9"}}},
+        {"mac-acl", "acceptList0", "mac", {}},
+    };
+    auto nodes = [](const std::vector<ModelNode>& v) {
+        std::vector<std::pair<std::string, std::optional<std::string>>> out;
+        for (const ModelNode& n : v) out.emplace_back(n.name, n.value);
+        return out;
+    };
+    enter_request(41);
+    for (const Read& r : cases) {
+        EXPECT_EQ(nodes(reads.get_where(r.cls, r.instance, r.property, r.where)),
+                  nodes(model_.get_where(r.cls, r.instance, r.property, r.where)))
+            << r.cls << " " << r.instance.value_or("-") << " " << r.property;
+    }
+    // The document, then one column each: bss description, bss dtim-period,
+    // vap status with radio, mac-acl mac.
+    EXPECT_EQ(counted.documents, 5);
+    EXPECT_EQ(reads.text("bss", "wlan1bssvap0", "dtim-period"), model_.text("bss", "wlan1bssvap0", "dtim-period"));
+    EXPECT_EQ(counted.documents, 5);
+
+    // Another agent changes the model: this request still answers what it
+    // read, the next one reads the change.
+    const std::optional<std::string> before = model_.text("radio", "wlan0", "tx-power");
+    ASSERT_TRUE(before);
+    ASSERT_NE(*before, "30");
+    ASSERT_TRUE(model_.write({{Op::update, "radio", "wlan0", {{"tx-power", "30"}}, {}}}));
+    EXPECT_EQ(reads.text("radio", "wlan0", "tx-power"), before);
+    EXPECT_EQ(counted.documents, 5);
+    enter_request(42);
+    EXPECT_EQ(reads.text("radio", "wlan0", "tx-power"), "30");
+    EXPECT_EQ(counted.documents, 6);
+    // A write of the request's own drops what it read.
+    ASSERT_TRUE(reads.set("radio", "wlan0", "tx-power", "35"));
+    EXPECT_EQ(reads.text("radio", "wlan0", "tx-power"), "35");
+    EXPECT_EQ(counted.documents, 7);
+    // Outside every request reads go to the model, one property at a time.
+    enter_request(-1);
+    EXPECT_EQ(reads.text("radio", "wlan0", "tx-power"), "35");
+    EXPECT_EQ(counted.documents, 7);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "mibs/common/scalar.h"
 
+#include "mibs/common/request_reads.h"
+
 namespace mibtable {
 
 bool Scalar::register_with_agent() {
@@ -62,6 +64,7 @@ int Scalar::handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
                    netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests) {
     auto* self = static_cast<Scalar*>(handler->myvoid);
     long transaction = reqinfo->asp && reqinfo->asp->pdu ? reqinfo->asp->pdu->transid : -1;
+    enter_request(transaction);
     for (netsnmp_request_info* request = requests; request; request = request->next) {
         if (request->processed) continue;
         std::optional<Value> answer;
@@ -72,6 +75,7 @@ int Scalar::handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
         if (answer) answer_varbind(request->requestvb, *answer);
         if (status != SNMP_ERR_NOERROR) netsnmp_set_request_error(reqinfo, request, status);
     }
+    enter_request(-1);
     return SNMP_ERR_NOERROR;
 }
 

@@ -26,6 +26,7 @@
 #include "mibs/common/checks.h"
 #include "mibs/common/column.h"
 #include "mibs/common/model_save.h"
+#include "mibs/common/request_reads.h"
 #include "mibs/common/snapshot.h"
 #include "mibs/common/value.h"
 
@@ -178,7 +179,9 @@ int Table<Row>::note_walk(netsnmp_mib_handler* handler, netsnmp_handler_registra
         }
     }
     self->pass_kind_ = kind;
+    enter_request(reqinfo->asp && reqinfo->asp->pdu ? reqinfo->asp->pdu->transid : -1);
     int status = netsnmp_call_next_handler(handler, reginfo, reqinfo, requests);
+    enter_request(-1);
     self->pass_kind_ = PassKind::other;
     return status;
 }
