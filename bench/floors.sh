@@ -232,7 +232,7 @@ for radio in wlan0 wlan1; do
     | grep -q "<rc>0</rc>" || { echo "AP detection could not be turned on" >&2; exit 1; }
 done
 REQUEST_METHOD=GET QUERY_STRING=action=apc_compat ./webadmin > "$work/compat.html"
-grep -q 'id="field-accessPointName"' "$work/compat.html" || { echo "webadmin did not render the legacy page:" >&2; cat "$work/compat.html" >&2; exit 1; }
+grep -q 'name="accessPointName"' "$work/compat.html" || { echo "webadmin did not render the legacy page:" >&2; cat "$work/compat.html" >&2; exit 1; }
 bench_compat_form "$work/compat.html" none none > "$work/compat-same"
 bench_compat_form "$work/compat.html" accessPointName bench-a > "$work/compat-a"
 bench_compat_form "$work/compat.html" accessPointName bench-b > "$work/compat-b"
