@@ -107,7 +107,7 @@ kx_err* receive_reply(int fd, const char* service, const char* method, std::vect
 // only plain names are sent.
 kx_err* check_call(const char* function, const char* service, const char* method) {
     for (const char* name : {service, method}) {
-        if (!name || !kx_model_name_ok(name)) {
+        if (!name || !kx_element_name_ok(name)) {
             return ACTIVATOR_RAISE(function, "activator name %s is not a plain name; nothing was sent", name ? name : "(null)");
         }
     }
@@ -154,9 +154,21 @@ kx_err* parse_data(xmlNodePtr property, const std::string& prefix, HDF* hdf, kx:
     return nullptr;
 }
 
-kx_err* parse_name(xmlNodePtr row, const std::string& prefix, HDF* hdf, kx::EmptyElement empty) {
+kx_err* parse_name(xmlNodePtr row, const std::string& prefix, HDF* hdf, kx::EmptyElement empty,
+                   const std::vector<std::string>* fields) {
     if (kx_err* err = check_element("activator_parse_name", row)) return err;
-    if (!row->children) return ACTIVATOR_RAISE("activator_parse_name", "activator_parse_name: null xml node pointer");
+    // A table's cells exist in every row: what the row lacks is empty.
+    for (const std::string& field : fields ? *fields : std::vector<std::string>{}) {
+        NEOERR* neo = hdf_set_value(hdf, (prefix + "." + hdf_name(field)).c_str(), "");
+        if (neo) {
+            nerr_ignore(&neo);
+            return ACTIVATOR_RAISE("activator_parse_data", "activator_parse_data: write to hdf tree failed");
+        }
+    }
+    if (!row->children) {
+        if (fields) return nullptr;
+        return ACTIVATOR_RAISE("activator_parse_name", "activator_parse_name: null xml node pointer");
+    }
     for (xmlNodePtr g = row->children; g; g = g->next) {
         if (g->type != XML_ELEMENT_NODE) continue;
         if (kx_err* err = parse_data(g, prefix, hdf, empty)) return err;
@@ -188,7 +200,7 @@ namespace kx {
 
 void set_activator_timeout_ms(int milliseconds) { g_timeout_ms = milliseconds; }
 
-kx_err* walk_rows(xmlNodePtr start, HDF* hdf, EmptyElement empty, int* rows) {
+kx_err* walk_rows(xmlNodePtr start, HDF* hdf, EmptyElement empty, int* rows, const std::vector<std::string>* fields) {
     if (rows) *rows = 0;
     if (!start) return ACTIVATOR_RAISE("activator_walk_tree", "activator_walk_tree: null xml node pointer");
     if (kx_err* err = check_element("activator_walk_tree", start)) return err;
@@ -197,7 +209,7 @@ kx_err* walk_rows(xmlNodePtr start, HDF* hdf, EmptyElement empty, int* rows) {
     for (xmlNodePtr c = start->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
         std::string prefix = base + "." + hdf_name(reinterpret_cast<const char*>(c->name)) + "." + std::to_string(i);
-        if (kx_err* err = parse_name(c, prefix, hdf, empty)) return err;
+        if (kx_err* err = parse_name(c, prefix, hdf, empty, fields)) return err;
         ++i;
         if (rows) *rows = i;
     }

@@ -37,12 +37,19 @@ kx_err* activator_walk_tree(xmlNodePtr start, HDF* hdf);
 #ifdef __cplusplus
 }
 
+#include <string>
+#include <vector>
+
 namespace kx {
 // How the row walker takes an element without content: an error (cluster
 // replies), or an empty value (QERL results, where <mask></mask> is one).
 enum class EmptyElement { refused, empty_value };
-// The walker; *rows (may be null) counts the rows written.
-kx_err* walk_rows(xmlNodePtr start, HDF* hdf, EmptyElement empty, int* rows);
+// The walker; *rows (may be null) counts the rows written. With fields
+// (a table read), every row holds each of them, an empty value where the
+// row's element lacks it, and a row element without any child is a row of
+// empty values.
+kx_err* walk_rows(xmlNodePtr start, HDF* hdf, EmptyElement empty, int* rows,
+                  const std::vector<std::string>* fields = nullptr);
 // The time the client waits for a whole reply, 20 s unless changed.
 void set_activator_timeout_ms(int milliseconds);
 // Replies above this size are refused.

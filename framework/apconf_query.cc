@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "framework/activator_query.h"
 #include "framework/neo.h"
@@ -24,10 +25,11 @@ constexpr size_t kHdfNameMax = 127;
 
 #define APCONF_RAISE(function, ...) kx_err_raise(function, kUnit, __LINE__, __VA_ARGS__)
 
-// Class and property names become element names: only model names do.
+// Class and property names become element names: only model names that
+// XML takes as such do.
 kx_err* check_names(const char* function, std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        if (!name || !kx_model_name_ok(name)) {
+        if (!name || !kx_element_name_ok(name)) {
             return APCONF_RAISE(function, "%s is not a model name; nothing was sent", name ? name : "(null)");
         }
     }
@@ -131,7 +133,8 @@ kx_err* table_values_match(apconf_table* table, const char* property, const char
         if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST "dataset") == 0) dataset = c;
     }
     if (!dataset) return APCONF_RAISE(function, "result of %s holds no dataset", table->type);
-    return kx::walk_rows(dataset, hdf, kx::EmptyElement::empty_value, &table->row_count);
+    std::vector<std::string> cells(table->field_names, table->field_names + table->field_count);
+    return kx::walk_rows(dataset, hdf, kx::EmptyElement::empty_value, &table->row_count, &cells);
 }
 
 }  // namespace

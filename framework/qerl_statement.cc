@@ -32,12 +32,6 @@ const char* xml_entity(unsigned char c) {
     }
 }
 
-// A model name that XML takes as an element name: its first character a
-// letter or "_" ("1", "-" or "-x" would break the whole document).
-bool element_name_ok(std::string_view name) {
-    return kx_model_name_ok(name) && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
-}
-
 bool is_numeric_name(const char* name) {
     if (!name) return false;
     const char* s = name;
@@ -90,7 +84,7 @@ kx_err* parse_segment(const std::string& segment, const char* path, Segment* out
     if (pos != std::string::npos && pos != segment.size()) {
         return kx_err_raise("_path_to_query", kUnit, __LINE__, "malformed segment %s of %s.", segment.c_str(), path);
     }
-    if (!element_name_ok(out->name)) {
+    if (!kx_element_name_ok(out->name)) {
         return kx_err_raise("_path_to_query", kUnit, __LINE__, "%s in %s is not a model name.", out->name.c_str(), path);
     }
     if (out->instance && !instance_ok(*out->instance)) {
@@ -270,7 +264,7 @@ kx_err* serialise_object(HDF* node, std::string* out, const std::string& list, c
     } else {
         element = name;
     }
-    if (!element_name_ok(element)) return element_name_error(element.c_str());
+    if (!kx_element_name_ok(element)) return element_name_error(element.c_str());
     if (instance && !kx_value_ok(*instance)) {
         return kx_err_raise("_hdf_to_query", kUnit, __LINE__, "instance name of %s holds a control character", name);
     }
@@ -299,7 +293,7 @@ kx_err* serialise(HDF* first, std::string* out, std::string list, const std::str
             continue;
         }
         if (!name || std::strcmp(name, "name") == 0) continue;
-        if (!element_name_ok(name)) return element_name_error(name);
+        if (!kx_element_name_ok(name)) return element_name_error(name);
         const char* value = kxhdf_raw_value(node);
         if (!value) {
             *out += std::string("<") + name + " />";
@@ -330,6 +324,10 @@ bool kx_model_name_ok(std::string_view name) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
     }
     return true;
+}
+
+bool kx_element_name_ok(std::string_view name) {
+    return kx_model_name_ok(name) && (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
 }
 
 bool kx_value_ok(std::string_view value) {

@@ -35,6 +35,9 @@ int kx_path_instance_ok(const char* name);
 
 // Letters, digits, "-" and "_", at least one.
 bool kx_model_name_ok(std::string_view name);
+// A model name that XML takes as an element name: it begins with a letter
+// or "_" ("1radio", "-x" would make the whole document no XML).
+bool kx_element_name_ok(std::string_view name);
 // No control character other than tab.
 bool kx_value_ok(std::string_view value);
 

@@ -130,7 +130,8 @@ TEST_F(ActivatorQuery, NamesThatAreNotPlainAreSentNowhere) {
     int length = 0;
     int capacity = 0;
     for (auto [service, method] : {std::pair{"clu</service>ster", "members"}, std::pair{"cluster", "mem bers"},
-                                   std::pair{"cluster", ""}}) {
+                                   std::pair{"cluster", ""}, std::pair{"1cluster", "members"},
+                                   std::pair{"cluster", "-members"}}) {
         std::string message = message_of(activator_execute_buffer(service, method, nullptr, &text, &length, &capacity));
         EXPECT_NE(message.find("is not a plain name; nothing was sent"), std::string::npos) << message;
     }

@@ -105,6 +105,8 @@ TEST_F(ApconfQuery, RefusedCallsSendNothing) {
     apconf_object bad_field{const_cast<char*>("snmp-view"), const_cast<char*>("v"), 2, names, values};
     char* table_fields[] = {const_cast<char*>("type")};
     apconf_table table{const_cast<char*>("interface"), table_fields, 1, 0};
+    char* numeric_fields[] = {const_cast<char*>("0type")};
+    apconf_table numeric_table{const_cast<char*>("interface"), numeric_fields, 1, 0};
     kx::HdfPtr rows = kx::new_hdf();
     char* value = nullptr;
     int count = 0;
@@ -123,6 +125,13 @@ TEST_F(ApconfQuery, RefusedCallsSendNothing) {
         {"exclusion property", apconf_table_populate_exclude(&table, "role'", "guest", rows.get()), "role' is not a model name"},
         {"over-long statement", apconf_object_value("radio", long_name.c_str(), "channel", &value),
          "statement longer than 255 characters refused"},
+        // XML takes no element name that begins with a digit or "-".
+        {"class beginning with a digit", apconf_object_value("1radio", "wlan0", "channel", &value),
+         "1radio is not a model name; nothing was sent"},
+        {"property beginning with a digit", apconf_general_value("radio", "2channel", &value), "2channel is not a model name"},
+        {"class beginning with -", apconf_object_count("-radio", &count), "-radio is not a model name"},
+        {"property beginning with - in a write", apconf_general_update_value("host", "-id", "x"), "-id is not a model name"},
+        {"field beginning with a digit", apconf_table_populate(&numeric_table, rows.get()), "0type is not a model name"},
     };
     for (const Case& c : cases) {
         std::string message = message_of(c.err);
@@ -209,6 +218,38 @@ TEST_F(ApconfQuery, TableReadsIntoRows) {
 
     apconf_table none{const_cast<char*>("interface"), fields, 0, -1};
     EXPECT_EQ(message_of(apconf_table_populate(&none, rows.get())), "requested to produce a table with numfields = 0");
+}
+
+// The model leaves absent values out, so an instance may come back as an
+// empty element: its row is a row of empty cells, and the other rows are
+// read; a row lacking one of the fields has that cell empty.
+TEST_F(ApconfQuery, AbsentPropertiesAreEmptyCells) {
+    struct Case {
+        const char* type;
+        std::vector<const char*> fields;
+        int rows;
+        const char* text;
+    } cases[] = {
+        // The service set is an interface too.
+        {"interface", {"role"}, 4,
+         "dataset.interface.0.role = \ndataset.interface.1.role = internal\ndataset.interface.2.role = guest\n"
+         "dataset.interface.3.role = \n"},
+        {"radio", {"description"}, 2, "dataset.radio.0.description = \ndataset.radio.1.description = \n"},
+        {"interface", {"vlan-id", "type"}, 4,
+         "dataset.interface.0.vlan_id = \ndataset.interface.0.type = ethernet\n"
+         "dataset.interface.1.vlan_id = \ndataset.interface.1.type = bridge\n"
+         "dataset.interface.2.vlan_id = 10\ndataset.interface.2.type = vlan\n"
+         "dataset.interface.3.vlan_id = \ndataset.interface.3.type = service-set\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> fields;
+        for (const char* f : c.fields) fields.push_back(const_cast<char*>(f));
+        apconf_table table{const_cast<char*>(c.type), fields.data(), static_cast<int>(fields.size()), -1};
+        kx::HdfPtr rows = kx::new_hdf();
+        EXPECT_EQ(message_of(apconf_table_populate(&table, rows.get())), "(none)") << c.type;
+        EXPECT_EQ(kxtest::hdf_text(rows.get()), c.text) << c.type;
+        EXPECT_EQ(table.row_count, c.rows) << c.type;
+    }
 }
 
 // Writes at once follow the request's write rule as the transaction does.
