@@ -169,6 +169,20 @@ void kxhdf_attach(HDF* parent, HDF* node, HDF* before) {
     rebuild_hash(parent);
 }
 
+void kxhdf_move_children(HDF* destination, HDF* source) {
+    if (!destination || !source || !source->child) return;
+    HDF* first = source->child;
+    source->child = nullptr;
+    source->last_child = nullptr;
+    forget_lookups(source);
+    if (source->hash) ne_hash_destroy(&source->hash);
+    *end_of_children(destination) = first;
+    for (HDF* c = first; c; c = c->next) {
+        retop(c, destination);
+        child_appended(destination, c);
+    }
+}
+
 void kxhdf_release(HDF* node) {
     if (!node) return;
     // hdf_destroy frees only a root, with its children (and its siblings:

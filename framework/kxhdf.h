@@ -49,6 +49,9 @@ void kxhdf_attach(HDF* parent, HDF* node, HDF* before);
 // Frees a detached node and its subtree.
 void kxhdf_release(HDF* node);
 
+// Moves every child of source to the end of destination's children, in
+// order, repeated names and all. Source is left empty.
+void kxhdf_move_children(HDF* destination, HDF* source);
 // Moves every child of source under destination, in order. A child whose
 // name destination already has replaces that node in its place, except that
 // a link stays when the incoming node has no value (the incoming node is

@@ -60,14 +60,13 @@ bool single_object(const char* path) {
 }
 
 // The instance node alone, as a root of its own: what the read of one
-// named object hands back. None when the result holds no instance.
+// named object hands back; for a named group every member, in order (they
+// share the name). None when the result holds no instance.
 kx::HdfPtr instance_of(kx::HdfPtr result) {
     HDF* list = result ? kxhdf_raw_child(result.get()) : nullptr;
-    HDF* instance = kxhdf_raw_child(list);
-    if (!instance) return nullptr;
-    kxhdf_detach(list, instance);
+    if (!kxhdf_raw_child(list)) return nullptr;
     kx::HdfPtr out = kx::new_hdf();
-    kxhdf_attach(out.get(), instance, nullptr);
+    kxhdf_move_children(out.get(), list);
     return out;
 }
 

@@ -177,8 +177,9 @@ void write_node(std::string_view prefix, const std::string& target, HDF* node, H
         write_nodes(target, child, masked, out);
         return;
     }
+    // A leaf without a value is a property the model holds empty.
     const char* value = kxhdf_raw_value(node);
-    if (!value) return;
+    if (!value) value = "";
     *answer += target;
     *answer += " = ";
     HDF* instance = kxhdf_is_link(node) && previous ? kxhdf_raw_child(previous) : nullptr;

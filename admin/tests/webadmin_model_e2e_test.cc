@@ -193,6 +193,41 @@ TEST_F(WebadminWithModel, PollOfALongGroupAnswersEveryMemberOnce) {
     EXPECT_EQ(r.body.substr(r.body.size() - link.size()), link);
 }
 
+// A poll of one named group answers all its members, as the class-wide
+// poll does; a poll of an empty value answers an empty text.
+TEST_F(WebadminWithModel, PollOfANamedGroupAndOfAnEmptyValue) {
+    std::string insert = "<?xml version=\"1.0\"?><qerl><write-transaction>";
+    for (const char* mac : {"02:00:00:00:00:01", "02:00:00:00:00:02", "02:00:00:00:00:03"}) {
+        insert += std::string("<insert><mac-acl name=\"acceptList1\"><mac>") + mac + "</mac></mac-acl></insert>";
+    }
+    insert += "<insert><mac-acl name=\"other\"><mac>02:00:00:00:00:09</mac></mac-acl></insert>";
+    insert += "<update><radio name=\"wlan0\"><mode></mode></radio></update>";
+    insert += "</write-transaction></qerl>";
+    std::string inserted = testsupport::qerl_eval(insert);
+    ASSERT_NE(inserted.find("<rc>0</rc>"), std::string::npos) << inserted;
+
+    HttpResponse group = server_->request("GET", "/webadmin?poll=device.mac-acl%5BacceptList1%5D@1",
+                                          {{"Sec-Fetch-Site", "same-origin"}});
+    ASSERT_EQ(group.status, 200) << server_->error_log();
+    EXPECT_NE(group.body.find("\ndocument.device.mac_acl_s.acceptList1 = new Array();\n"
+                              "document.device.mac_acl_s.acceptList1[0] = new Object();\n"
+                              "document.device.mac_acl_s.acceptList1[0].mac = '02:00:00:00:00:01';\n"),
+              std::string::npos) << group.body;
+    for (const char* member : {"[1].mac = '02:00:00:00:00:02';\n", "[2].mac = '02:00:00:00:00:03';\n"}) {
+        EXPECT_NE(group.body.find(std::string("\ndocument.device.mac_acl_s.acceptList1") + member), std::string::npos)
+            << group.body;
+    }
+    EXPECT_EQ(group.body.find("02:00:00:00:00:09"), std::string::npos) << group.body;
+    EXPECT_EQ(group.body.find("acceptList1[3]"), std::string::npos) << group.body;
+
+    HttpResponse empty = server_->request("GET", "/webadmin?poll=device.radio%5Bwlan0%5D.mode@2",
+                                          {{"Sec-Fetch-Site", "same-origin"}});
+    ASSERT_EQ(empty.status, 200) << server_->error_log();
+    const std::string assignment = "\ndocument.device.radio_s.wlan0.mode = '';\n";
+    ASSERT_GT(empty.body.size(), assignment.size()) << empty.body;
+    EXPECT_EQ(empty.body.substr(empty.body.size() - assignment.size()), assignment) << empty.body;
+}
+
 // Through the web server: a script of another site reads nothing, a link
 // or a form of another site writes nothing.
 TEST_F(WebadminWithModel, AnotherSiteNeitherReadsByPollNorWrites) {

@@ -24,7 +24,7 @@ TEST(Poll, AnswerStatements) {
     HDF* first = kxhdf_append_child(list, "0", nullptr);
     kxhdf_append_child(first, "gateway", "10.0.0.1");
     kxhdf_append_child(first, "note", "it's a \\ </script>");
-    kxhdf_append_child(first, "empty", nullptr);                     // writes nothing
+    kxhdf_append_child(first, "empty", nullptr);                     // an empty value
     kxhdf_append_child(kxhdf_append_child(list, "-1", nullptr), "x", "1");
     kxhdf_append_child(kxhdf_append_child(list, "10a", "ignored"), "y", "2");   // only its children
     kxhdf_append_link(result.get(), "route", "route_s.0");
@@ -38,6 +38,7 @@ TEST(Poll, AnswerStatements) {
               "if( typeof(document.device.route_s.$0) == 'undefined' ) { document.device.route_s.$0 = new Object(); }\n"
               "document.device.route_s.$0.gateway = '10.0.0.1';\n"
               "document.device.route_s.$0.note = 'it\\x27s a \\x5C \\x3C\\x2Fscript\\x3E';\n"
+              "document.device.route_s.$0.empty = '';\n"
               "if( typeof(document.device.route_s['$-1']) == 'undefined' ) { document.device.route_s['$-1'] = new Object(); }\n"
               "document.device.route_s['$-1'].x = '1';\n"
               "if( typeof(document.device.route_s['10a']) == 'undefined' ) { document.device.route_s['10a'] = new Object(); }\n"
