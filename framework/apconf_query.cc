@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/activator_query.h"
+#include "framework/model_services.h"
 #include "framework/neo.h"
 #include "framework/qerl_eval.h"
 #include "framework/qerl_statement.h"
@@ -51,7 +52,10 @@ char* copy(const std::string& text) { return strdup(text.c_str()); }
 // transaction does.
 kx_err* execute_write(const char* function, const std::string& statement) {
     if (const std::optional<std::string>& refusal = kx::write_refusal()) return APCONF_RAISE(function, "%s", refusal->c_str());
-    return _query_execute(statement);
+    kx_err* err = _query_execute(statement);
+    // A write the model took stands in the running configuration: it is saved with the request's.
+    if (!err) kx::note_immediate_write();
+    return err;
 }
 
 kx_err* query_single_value(const std::string& statement, const char* type, const char* property, char** value) {

@@ -197,7 +197,7 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
     kx::list_errors(page, _action_execute_handlers(request, first));
     if (request->handled) return nullptr;
     kx::list_errors(page, _globals_execute_handlers(request));
-    if (request->data_changed) {
+    if (request->data_changed || kx::immediate_writes_unsaved()) {
         // The save after the commit is written while the page's data is read.
         kx::SaveDeferral deferral;
         kx::list_errors(page, data_send_sync());
@@ -319,8 +319,9 @@ kx_err* controller_process_request(void) {
         // One response: the error page with the error that ended the request.
         _write_error_page("Content failed to be generated", result);
     } else if (request.handled) {
+        kx_err* unsaved = kx::save_immediate_writes();
         finish(&request);
-        return nullptr;
+        return unsaved;
     } else if (request.page_text && *request.page_text) {
         // The page renders while the save of its writes may still be under
         // way; a failed save is listed and the page rendered again.
@@ -333,6 +334,10 @@ kx_err* controller_process_request(void) {
     kx_err_free(kx::finish_save());
 
     _run_post_handlers(_ui_new(&request));
+    // Writes made at once after the sync, or in a request without one.
+    kx_err* unsaved = kx::save_immediate_writes();
+    if (!result) result = unsaved;
+    else kx_err_free(unsaved);
     finish(&request);
     return result;
 }

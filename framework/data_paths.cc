@@ -136,7 +136,7 @@ extern "C" {
 
 kx_err* controller_exec_data_paths(controller_request* request) {
     for (action* a = request->actions; a; a = a->next) {
-        if (request->data_changed) {
+        if (request->data_changed || kx::immediate_writes_unsaved()) {
             // The save after the commit is written while the request goes
             // on; the controller lists its outcome before the page renders.
             kx::SaveDeferral deferral;

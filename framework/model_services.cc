@@ -40,6 +40,9 @@ constexpr const char* kSaveStatement = "<update><config><startup>running</startu
 bool g_defer_save = false;
 int g_save = -1;
 
+// Writes made at once since the running configuration was last saved.
+bool g_immediate_unsaved = false;
+
 bool start_save() {
     if (!g_defer_save || g_save >= 0) return false;
     g_save = qerlquery_qerl_send(qerl_request(kSaveStatement).c_str());
@@ -150,6 +153,7 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
         if (!committed) return failed;
         // The commit stands (even when the device could not carry all of it
         // out); a failed save is still the request's error.
+        g_immediate_unsaved = false;
         if (start_save()) return failed;
         if (kx_err* err = apconf_save_running_config()) failed = kx_err_append(failed, save_failed(err));
         return failed;
@@ -223,7 +227,20 @@ kx_err* finish_save() {
     return data_path_error(save_failed(err), "send.device.sync");
 }
 
+void note_immediate_write() { g_immediate_unsaved = true; }
+
+bool immediate_writes_unsaved() { return g_immediate_unsaved; }
+
+kx_err* save_immediate_writes() {
+    if (!g_immediate_unsaved) return nullptr;
+    g_immediate_unsaved = false;
+    kx_err* earlier = finish_save();
+    if (kx_err* err = apconf_save_running_config()) return kx_err_append(earlier, save_failed(err));
+    return earlier;
+}
+
 void model_services_reset() {
+    g_immediate_unsaved = false;
     kx_err_free(finish_save());
     g_transaction.reset();
     g_commits = 0;

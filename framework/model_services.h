@@ -62,6 +62,13 @@ public:
 };
 kx_err* finish_save();
 
+// Writes made at once (the object and table API) are saved as the
+// transaction's are: the request's sync saves them, and a request that ends
+// without one saves them at its end (save_immediate_writes).
+void note_immediate_write();
+bool immediate_writes_unsaved();
+kx_err* save_immediate_writes();
+
 // Reads a page's "device" data paths ahead in one model round trip: their
 // selects go as one document, and while the returned guard lives each of
 // those reads converts its part of the common result instead of asking the

@@ -41,11 +41,14 @@ protected:
         symlink(WEBADMIN, (www_ + "/webadmin").c_str());
         testsupport::make_dirs(www_ + "/ui/plugins");
         symlink(TEST_PLUGIN, (www_ + "/ui/plugins/kx_test_model.so").c_str());
+        symlink(TEST_PLUGIN, (www_ + "/ui/plugins/kx_test_api_write.so").c_str());
         write_file(www_ + "/ui/actions/test.hdf",
                    "actions {\n"
                    "  radios {\n    data = device.radio device.interface\n"
                    "    targets.radios = templates/radios.cs\n  }\n"
                    "  model {\n    handlers = kx_test_model\n    data = device.radio\n"
+                   "    targets.model = templates/model.cs\n  }\n"
+                   "  apiwrite {\n    handlers = kx_test_api_write\n    data = device.radio\n"
                    "    targets.model = templates/model.cs\n  }\n"
                    "}\n");
         write_file(www_ + "/ui/templates/radios.cs",
@@ -286,6 +289,28 @@ TEST_F(WebadminWithModel, HandlerPluginReadsAndWritesTheModel) {
 
     r = post({{"action", "model"}, {"radio", "wlan1[x]"}});
     EXPECT_NE(r.body.find("bad radio name"), std::string::npos) << r.body;
+}
+
+// A write of a plug-in through the object API is saved like the
+// request's other writes, also when the handler answers the request itself.
+TEST_F(WebadminWithModel, ObjectApiWritesAreSaved) {
+    auto saved_channel = [&] {
+        std::string startup = testsupport::read_file(daemon_->startup_file());
+        size_t wlan1 = startup.find("<radio name=\"wlan1\">");
+        size_t at = startup.find("<channel>", wlan1);
+        if (wlan1 == std::string::npos || at == std::string::npos) return std::string("(none)");
+        at += 9;
+        return startup.substr(at, startup.find('<', at) - at);
+    };
+    HttpResponse page = post({{"action", "apiwrite"}, {"channel", "44"}});
+    ASSERT_EQ(page.status, 200) << page.body << server_->error_log();
+    EXPECT_NE(page.body.find("|44]</p>"), std::string::npos) << page.body;
+    EXPECT_EQ(saved_channel(), "44");
+    HttpResponse handled = post({{"action", "apiwrite"}, {"channel", "48"}, {"handled", "1"}});
+    EXPECT_EQ(handled.body, "written by the handler\n");
+    EXPECT_EQ(saved_channel(), "48");
+    std::vector<std::string> sent = tap_->requests();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(kSave)), 2);
 }
 
 // A NUL byte in any value refuses the request: the page says why, and the

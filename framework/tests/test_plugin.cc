@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/apconf_query.h"
 #include "framework/qerl_statement.h"
 #include "framework/ui.h"
 
@@ -78,6 +79,20 @@ kx_err* kx_test_model(handler_context* context) {
     HDF* first = nullptr;
     if (kx_err* err = ui_get_model_data(context, "device.radio", &first)) return err;
     ui_set_template_value(context, "model.first", hdf_get_value(first, "name", "(none)"));
+    return ui_set_display_template(context, "model");
+}
+
+// Writes the "channel" input to wlan1 through the object API; with the
+// input "handled" it then answers the request itself.
+kx_err* kx_test_api_write(handler_context* context) {
+    if (const char* channel = ui_get_input_value(context, "channel")) {
+        if (kx_err* err = apconf_object_update_value("radio", "wlan1", "channel", channel)) return err;
+    }
+    if (ui_get_input_value(context, "handled")) {
+        kxcgi_write("content-type: text/plain\n\nwritten by the handler\n");
+        context->handled = 1;
+        return nullptr;
+    }
     return ui_set_display_template(context, "model");
 }
 
