@@ -17,6 +17,7 @@
 #include "framework/kxhdf.h"
 #include "framework/neo.h"
 #include "framework/poll.h"
+#include "framework/qerl_eval.h"
 #include "framework/request_origin.h"
 #include "framework/secrets.h"
 #include "framework/template.h"
@@ -25,12 +26,22 @@ namespace {
 
 constexpr const char* kUnit = "controller";
 
-void _write_error_page(const std::string& message, kx_err* err) {
+void _write_error_page(const std::string& message, kx_err* err, const char* status = nullptr) {
     char* text = kx_err_asstring(err);
-    std::string page = "content-type: text/html\n\n<html><body class='error'><pre>" + kx::html_escape(message) +
+    std::string page = (status ? std::string("Status: ") + status + "\r\n" : std::string()) +
+                       "content-type: text/html\n\n<html><body class='error'><pre>" + kx::html_escape(message) +
                        "<br><br>" + kx::html_escape(text ? text : "") + "</pre></body></html>";
     std::free(text);
     kxcgi_write(page.c_str());
+}
+
+// A page whose model requests met a daemon that did not answer is not
+// rendered from what little it read: the error page says so.
+void write_model_silent_page() {
+    kx_err* err = KX_RAISE(kUnit, "%s in time; the request's other model requests were not sent, and a change it "
+                                  "sent may or may not have been made", kx::kModelSilent);
+    _write_error_page("The device model did not answer", err, "503 Service Unavailable");
+    kx_err_free(err);
 }
 
 void write_no_content_page(const std::string* action_id) {
@@ -237,6 +248,8 @@ void finish(controller_request* request) {
 extern "C" {
 
 kx_err* controller_init(const char* config_path) {
+    // A page waits for the model one short time-out at most (qerl_eval.h).
+    setenv("QERLQUERY_TIMEOUT", kx::kWebadminModelTimeout, 0);
     if (kx_err* err = load_config(config_path)) return err;
     data_init();
     return localize_set_search_path(const_cast<const char**>(_get_search_dirs()));
@@ -298,7 +311,8 @@ kx_err* controller_process_request(void) {
             err = KX_RAISE(kUnit, "%s", refusal->c_str());
             write_plain_answer("403 Forbidden", *refusal);
         } else if ((err = handle_js_request(&request, value.substr(0, at).c_str()))) {
-            write_plain_answer("400 Bad Request", "poll failed");
+            if (kx::model_silent()) write_plain_answer("503 Service Unavailable", kx::kModelSilent);
+            else write_plain_answer("400 Bad Request", "poll failed");
         }
         finish(&request);
         return err;
@@ -315,7 +329,9 @@ kx_err* controller_process_request(void) {
         }
     }
 
-    if (result) {
+    if (kx::model_silent() && !request.handled) {
+        write_model_silent_page();
+    } else if (result) {
         // One response: the error page with the error that ended the request.
         _write_error_page("Content failed to be generated", result);
     } else if (request.handled) {
@@ -325,8 +341,11 @@ kx_err* controller_process_request(void) {
     } else if (request.page_text && *request.page_text) {
         // The page renders while the save of its writes may still be under
         // way; a failed save is listed and the page rendered again.
-        result = kx::render_page(request.cgi, request.page_text, kx::finish_save);
-        if (result) write_rendering_failed_page(request.page, result);
+        // Template functions may read the model too: a page that met its
+        // silence while rendering is withheld for the error page.
+        result = kx::render_page(request.cgi, request.page_text, kx::finish_save, kx::model_silent);
+        if (result && kx::model_silent()) write_model_silent_page();
+        else if (result) write_rendering_failed_page(request.page, result);
     } else {
         write_no_content_page(request.actions ? &first_id : nullptr);
     }

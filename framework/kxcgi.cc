@@ -150,7 +150,7 @@ kx_err* write_debug_dump(CSPARSE* cs, HDF* hdf) {
     return nullptr;
 }
 
-kx_err* _cs_render(CGI* cgi, const char* text, kx_err* (*late_errors)()) {
+kx_err* _cs_render(CGI* cgi, const char* text, kx_err* (*late_errors)(), bool (*withhold)() = nullptr) {
     if (!text) return KX_RAISE(kUnit, "null buffer");
     if (!*text) return KX_RAISE(kUnit, "empty buffer");
     CSPARSE* cs = nullptr;
@@ -178,6 +178,7 @@ kx_err* _cs_render(CGI* cgi, const char* text, kx_err* (*late_errors)()) {
         if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
     }
     if (page.empty()) return KX_RAISE(kUnit, "parsed buffer is empty");
+    if (withhold && withhold()) return KX_RAISE(kUnit, "the rendered page was withheld");
     err = write_string(cgi, page);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
     return nullptr;
@@ -384,7 +385,9 @@ std::string kx::html_escape(const std::string& text) {
     return out;
 }
 
-kx_err* kx::render_page(CGI* cgi, const char* text, kx_err* (*late_errors)()) { return _cs_render(cgi, text, late_errors); }
+kx_err* kx::render_page(CGI* cgi, const char* text, kx_err* (*late_errors)(), bool (*withhold)()) {
+    return _cs_render(cgi, text, late_errors, withhold);
+}
 
 kx_err* kx::output_as(CGI* cgi, const char* content_type, const char* text) {
     NEOERR* err = hdf_set_value(cgi->hdf, "cgiout.ContentType", content_type);

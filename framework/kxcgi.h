@@ -56,8 +56,9 @@ void append_url_escaped(std::string* out, const char* text);
 void append_js_escaped(std::string* out, const char* text);
 // kxcgi_render for a page whose last outcome may still be under way:
 // late_errors is asked once the page is rendered, and the errors it gives
-// are listed and the page rendered again before anything is written.
-kx_err* render_page(CGI* cgi, const char* text, kx_err* (*late_errors)());
+// are listed and the page rendered again before anything is written. When
+// withhold (may be null) then holds, nothing is written and the call fails.
+kx_err* render_page(CGI* cgi, const char* text, kx_err* (*late_errors)(), bool (*withhold)() = nullptr);
 // Writes the response header with the content type, then the text.
 kx_err* output_as(CGI* cgi, const char* content_type, const char* text);
 // Writes more of the body begun by output_as.

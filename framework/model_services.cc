@@ -44,7 +44,7 @@ int g_save = -1;
 bool g_immediate_unsaved = false;
 
 bool start_save() {
-    if (!g_defer_save || g_save >= 0) return false;
+    if (!g_defer_save || g_save >= 0 || kx::model_silent()) return false;
     g_save = qerlquery_qerl_send(qerl_request(kSaveStatement).c_str());
     return g_save >= 0;   // not sent: the save is made at once, and fails as it does
 }
@@ -217,10 +217,11 @@ kx_err* finish_save() {
     if (g_save < 0) return nullptr;
     char* result = nullptr;
     int length = 0;
-    int rc = qerlquery_qerl_receive(g_save, &result, &length);
+    int rc = kx::model_receive(g_save, &result, &length);
     g_save = -1;
     std::string text;
-    kx_err* err = qerl_answer(kSaveStatement, rc, result, length, &text);
+    kx_err* err = rc == 1 && kx::model_silent() ? kx::model_silent_error("finish_save", kSaveStatement)
+                                                : qerl_answer(kSaveStatement, rc, result, length, &text);
     if (!err) err = query_checked(text);
     if (!err) return nullptr;
     // As the sync's own error would read.
@@ -241,7 +242,8 @@ kx_err* save_immediate_writes() {
 
 void model_services_reset() {
     g_immediate_unsaved = false;
-    kx_err_free(finish_save());
+    kx_err_free(finish_save());   // while silent, not waited for
+    model_silence_reset();
     g_transaction.reset();
     g_commits = 0;
     g_config_text.reset();
@@ -317,8 +319,9 @@ kx_err* apconf_content_config(char** text, int* length) {
     *length = 0;
     char* result = nullptr;
     int size = 0;
-    if (qerlquery_qerl_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &size) == 1) {
+    if (kx::model_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &size) == 1) {
         std::free(result);
+        if (kx::model_silent()) return kx::model_silent_error("apconf_content_config", "<get_conf/>");
         return KX_RAISE(kUnit, "apconf_content_config error with get_conf");
     }
     if (!result || size <= 0) {

@@ -4,6 +4,7 @@
 #include <libxml/xpath.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -88,11 +89,55 @@ kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length
     return nullptr;
 }
 
+namespace {
+
+// A request that failed after this long found the daemon not answering
+// (one that finds no daemon fails at once).
+constexpr std::chrono::milliseconds kSlowFailure{1000};
+bool g_model_silent = false;
+
+template <class Call>
+int timed_model_call(Call call) {
+    const auto started = std::chrono::steady_clock::now();
+    int rc = call();
+    if (rc == 1 && std::chrono::steady_clock::now() - started >= kSlowFailure) g_model_silent = true;
+    return rc;
+}
+
+}  // namespace
+
+namespace kx {
+
+int model_eval(const char* request, char** result, int* length) {
+    *result = nullptr;
+    *length = 0;
+    if (g_model_silent) return 1;
+    return timed_model_call([&] { return qerlquery_qerl_eval(request, result, length); });
+}
+
+int model_receive(int handle, char** result, int* length) {
+    *result = nullptr;
+    *length = 0;
+    if (g_model_silent) return 1;
+    return timed_model_call([&] { return qerlquery_qerl_receive(handle, result, length); });
+}
+
+bool model_silent() { return g_model_silent; }
+
+kx_err* model_silent_error(const char* function, const std::string& statement) {
+    return kx_err_raise(function, kUnit, __LINE__, "%s: %s", kModelSilent, kx::mask_secret_elements(statement).c_str());
+}
+
+void model_silence_reset() { g_model_silent = false; }
+
+}  // namespace kx
+
 kx_err* qerl_query(const std::string& statement, std::string* result) {
     std::string request = qerl_request(statement);
     char* text = nullptr;
     int length = 0;
-    int rc = qerlquery_qerl_eval(request.c_str(), &text, &length);
+    int rc = kx::model_eval(request.c_str(), &text, &length);
+    if (rc == 1 && kx::model_silent()) return kx::model_silent_error("qerl_query", statement);
     return qerl_answer(statement, rc, text, length, result);
 }
 

@@ -34,6 +34,27 @@ using XPathObject = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
 XPathObject xpath_eval(xmlDocPtr document, const char* xpath);
 }  // namespace kx
 
+namespace kx {
+// The device model's daemon may stop answering (stopped, or stuck in a
+// commit): a request to it then fails only after the query library's
+// time-out (QERLQUERY_TIMEOUT; webadmin sets 5 s where it is unset). A
+// request that failed that slowly marks the model silent for the rest of
+// the process, one web request: every later model request fails at once
+// with the message below, so a page waits one time-out in all, and the
+// controller answers the error page that says so.
+inline constexpr const char* kModelSilent = "the device model did not answer";
+inline constexpr const char* kWebadminModelTimeout = "5";
+// qerlquery_qerl_eval through the silence rule: 1 at once while silent.
+int model_eval(const char* request, char** result, int* length);
+// qerlquery_qerl_receive through the silence rule: while silent the answer
+// is not waited for (the handle is given up with the process).
+int model_receive(int handle, char** result, int* length);
+bool model_silent();
+// The error of a model request that was not sent or not answered.
+kx_err* model_silent_error(const char* function, const std::string& statement);
+void model_silence_reset();
+}  // namespace kx
+
 // "<?xml version=\"1.0\"?><qerl>" statement "</qerl>" through the library.
 kx_err* qerl_query(const std::string& statement, std::string* result);
 // qerl_query in parts, for a caller that evaluates the request itself: the

@@ -4,9 +4,11 @@
 // on the daemon's socket shows every QERL document webadmin sends.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -311,6 +313,39 @@ TEST_F(WebadminWithModel, ObjectApiWritesAreSaved) {
     EXPECT_EQ(saved_channel(), "48");
     std::vector<std::string> sent = tap_->requests();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(kSave)), 2);
+}
+
+// A daemon that does not answer costs a page one short time-out: the
+// request's later model requests fail at once, and the page says the
+// model did not answer. Once the daemon answers again, so do the pages.
+TEST_F(WebadminWithModel, StoppedDaemonCostsOneShortTimeOut) {
+    ASSERT_EQ(::kill(daemon_->daemon().pid(), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon_->daemon().pid()};
+    for (const std::vector<std::pair<std::string, std::string>>& form :
+         {std::vector<std::pair<std::string, std::string>>{{"action", "model"}, {"radio", "wlan1"}},
+          std::vector<std::pair<std::string, std::string>>{{"action", "radios"}, {"update.device.radio[wlan0].channel", "1"}}}) {
+        const auto started = std::chrono::steady_clock::now();
+        HttpResponse r = post(form);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, std::chrono::seconds(10)) << form[0].second;
+        EXPECT_EQ(r.status, 503) << r.body;
+        EXPECT_NE(r.body.find("The device model did not answer"), std::string::npos) << r.body;
+        EXPECT_EQ(r.body.find("<p id="), std::string::npos) << r.body;
+    }
+    // The legacy form's page makes many model requests.
+    auto started = std::chrono::steady_clock::now();
+    HttpResponse legacy = get("/webadmin?action=apc_compat");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_NE(legacy.body.find("The device model did not answer"), std::string::npos) << legacy.body;
+    started = std::chrono::steady_clock::now();
+    HttpResponse poll = server_->request("GET", "/webadmin?poll=device.radio@1", {{"Sec-Fetch-Site", "same-origin"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(poll.status, 503) << poll.body;
+    ::kill(daemon_->daemon().pid(), SIGCONT);
+    EXPECT_NE(get("/webadmin?action=radios").body.find("<p id='first'>[wlan0 channel"), std::string::npos);
 }
 
 // A NUL byte in any value refuses the request: the page says why, and the
