@@ -1,7 +1,9 @@
 // Rules that join several properties, checked on the whole configuration a
 // write would commit: a write that makes a primary service set's security
-// unusable, or a WEP key that does not fit its configured length, is refused
-// before anything changes. Problems the configuration had before the write
+// unusable, a WEP key that does not fit its configured length, a static
+// channel outside its radio's band, a WDS link on a radio that does not
+// exist or a known AP that is no MAC address (or one already known in
+// another case) is refused before anything changes. Problems the configuration had before the write
 // do not refuse it, so an old configuration never locks the administrator out.
 #include <algorithm>
 #include <cctype>
@@ -64,9 +66,59 @@ void check_regulatory(const Model& model, std::vector<std::string>* out) {
     }
 }
 
+// hostapd runs a radio on its static channel only when the channel lies in
+// the band of the radio's mode: 2.4 GHz channels are 1 to 14, 5 GHz ones
+// above (which of them a country allows is the regulatory check's).
+void check_channel_bands(const Model& model, std::vector<std::string>* out) {
+    for (Object radio : model.all("radio")) {
+        long channel = 0;
+        if (radio.is("channel-policy", "best") || !radio.filled("mode") || !is_int(radio.str("static-channel"), &channel)) {
+            continue;
+        }
+        const std::string mode = radio.str("mode");
+        const bool five_ghz = mode == "a" || mode == "turbo-a" || mode == "dynamic-turbo-a";
+        if (five_ghz ? channel > 14 : channel >= 1 && channel <= 14) continue;
+        out->push_back("radio " + radio.name_str() + ": static-channel " + radio.str("static-channel") +
+                       " is not a channel of mode " + mode);
+    }
+}
+
+// A WDS link is written into its radio's file: a radio it names must exist.
+void check_wds_radios(const Model& model, std::vector<std::string>* out) {
+    for (Object link : model.all("wds")) {
+        if (link.filled("radio") && !model.get("radio", link.get("radio"))) {
+            out->push_back("wds " + link.name_str() + ": radio " + link.str("radio") + " does not exist");
+        }
+    }
+}
+
+// A known AP is named by its MAC address, one entry per address whatever
+// the case of its hexadecimal digits.
+void check_known_ap_names(const Model& model, std::vector<std::string>* out) {
+    std::vector<std::pair<std::string, std::string>> seen;   // lower-case address, name
+    for (Object entry : model.all("known-ap-config")) {
+        const std::string name = entry.name_str();
+        if (!is_mac(name)) {
+            out->push_back("known-ap-config " + name + ": the name is not a MAC address");
+            continue;
+        }
+        std::string address = name;
+        for (char& c : address) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == address; });
+        if (same != seen.end()) {
+            out->push_back("known-ap-config " + name + ": the same MAC address as " + same->second);
+            continue;
+        }
+        seen.emplace_back(address, name);
+    }
+}
+
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
     check_regulatory(model, &out);
+    check_channel_bands(model, &out);
+    check_wds_radios(model, &out);
+    check_known_ap_names(model, &out);
     // hostapd's file names radios and BSSes as letters, digits, "-" and "_".
     for (const char* cls : {"radio", "bss"}) {
         for (Object object : model.all(cls)) {

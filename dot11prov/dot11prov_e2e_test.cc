@@ -292,6 +292,58 @@ TEST_F(Dot11System, CountryAndStaticChannelsAreCheckedAgainstTheRegulatoryFile) 
     EXPECT_EQ(get("radio", "wlan0", "static-channel"), "13");
 }
 
+// Rules across properties and instances: a static channel outside its
+// radio's band, a WDS link on a radio that does not exist, a known AP that
+// is no MAC address or is known already in another case.
+TEST_F(Dot11System, ChannelsModesLinksAndKnownApsAreCheckedTogether) {
+    const std::string wlan0_static = update("radio", "wlan0", "channel-policy", "static");
+    const std::string wlan1_static = update("radio", "wlan1", "channel-policy", "static");
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {"5 GHz channel on a mode g radio", wlan0_static + update("radio", "wlan0", "static-channel", "36"),
+         "radio wlan0: static-channel 36 is not a channel of mode g"},
+        {"2.4 GHz channel on a mode a radio", wlan1_static + update("radio", "wlan1", "static-channel", "6"),
+         "radio wlan1: static-channel 6 is not a channel of mode a"},
+        {"mode changed under its channel", wlan0_static + update("radio", "wlan0", "mode", "turbo-a"),
+         "radio wlan0: static-channel 6 is not a channel of mode turbo-a"},
+        {"mode b with a 5 GHz channel", wlan1_static + update("radio", "wlan1", "mode", "b"),
+         "radio wlan1: static-channel 36 is not a channel of mode b"},
+        {"WDS link on no radio", update("wds", "wlan0wds0", "radio", "&lt;script&gt;x"),
+         "wds wlan0wds0: radio &lt;script&gt;x does not exist"},
+        {"known AP that is no MAC", "<insert><known-ap-config name=\"office\"/></insert>",
+         "known-ap-config office: the name is not a MAC address"},
+    };
+    const std::string before = file("/tmp/hostapd.conf.wlan0");
+    for (const auto& [what, statements, reason] : refused) {
+        std::string result = write("<write-transaction>" + statements + "</write-transaction>");
+        EXPECT_EQ(rc_of(result), 4) << what << ": " << result;
+        EXPECT_NE(result.find(reason), std::string::npos) << what << ": " << result;
+    }
+    EXPECT_EQ(get("radio", "wlan0", "channel-policy"), "best");
+    EXPECT_EQ(get("wds", "wlan0wds0", "radio"), "wlan0");
+    EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+
+    // A known AP once, whatever the case of its address.
+    ASSERT_EQ(rc_of(write("<insert><known-ap-config name=\"00:0A:95:9D:68:17\"/></insert>")), 0);
+    std::string again = write("<insert><known-ap-config name=\"00:0a:95:9d:68:17\"/></insert>");
+    EXPECT_EQ(rc_of(again), 4) << again;
+    EXPECT_NE(again.find("known-ap-config 00:0a:95:9d:68:17: the same MAC address as 00:0A:95:9D:68:17"), std::string::npos)
+        << again;
+
+    // Mode and channel changed together, and a channel of the radio's band, are taken.
+    std::string result = write("<write-transaction>" + wlan0_static + update("radio", "wlan0", "mode", "a") +
+                               update("radio", "wlan0", "static-channel", "40") + "</write-transaction>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "hw_mode=a"));
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "channel=40"));
+    result = write("<write-transaction>" + wlan1_static + update("radio", "wlan1", "static-channel", "44") + "</write-transaction>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+}
+
 TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {
     EXPECT_EQ(get("dot11", nullptr, "ieee80211b_channels"), "'Auto', '1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11'");
     EXPECT_EQ(get("dot11", nullptr, "atheros_turbo_g_channels"), "'6'");

@@ -60,7 +60,6 @@ protected:
 TEST_F(KnownApList, ExportThenImportByFile) {
     add("00:11:22:33:44:55");
     add("66:77:88:99:AA:BB");
-    add("short-name");
     ASSERT_EQ(transfer("file://", "/tmp/list", "export"), 0);
     EXPECT_EQ(testsupport::read_file(root_ + "/tmp/list"), "00:11:22:33:44:55 66:77:88:99:AA:BB \n");
     EXPECT_EQ(result(), "exported 2");
@@ -68,15 +67,15 @@ TEST_F(KnownApList, ExportThenImportByFile) {
     // Importing the exported list adds nothing: the upper-case name is already there.
     ASSERT_EQ(transfer("file://", "/tmp/list", "import"), 0);
     EXPECT_EQ(result(), "imported 0 new of 2");
-    EXPECT_EQ(known().size(), 3u);
+    EXPECT_EQ(known().size(), 2u);
 
     // One address a line, an invalid entry skipped, a lower-cased import,
     // and an entry cut by a blank ends the reading.
     testsupport::write_file(root_ + "/tmp/more", "\n  00:0A:95:9D:68:16\nzz:zz:zz:zz:zz:zz 00:0d:93:12:34:56\n"
                                                 "00:0f:b5:aa:bb:cc\n00:0f:b5:aa:bb 01:02:03:04:05:06\n");
     ASSERT_EQ(transfer("file://", "/tmp/more", "import"), 0);
-    EXPECT_EQ(known(), (std::vector<std::string>{"00:11:22:33:44:55", "66:77:88:99:AA:BB", "short-name",
-                                                 "00:0a:95:9d:68:16", "00:0d:93:12:34:56", "00:0f:b5:aa:bb:cc"}));
+    EXPECT_EQ(known(), (std::vector<std::string>{"00:11:22:33:44:55", "66:77:88:99:AA:BB", "00:0a:95:9d:68:16",
+                                                 "00:0d:93:12:34:56", "00:0f:b5:aa:bb:cc"}));
     EXPECT_EQ(result(), "imported 3 new of 3; 1 invalid entries skipped; stopped at an entry cut by a blank or the end");
     EXPECT_NE(daemon_->log().find("import_known_ap_config line having spaces in between mac addressess or  EOF"),
               std::string::npos);
