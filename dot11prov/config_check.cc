@@ -116,9 +116,6 @@ void check_known_ap_names(const Model& model, std::vector<std::string>* out) {
 std::vector<std::string> problems(const Model& model) {
     std::vector<std::string> out;
     check_regulatory(model, &out);
-    check_channel_bands(model, &out);
-    check_wds_radios(model, &out);
-    check_known_ap_names(model, &out);
     // hostapd's file names radios and BSSes as letters, digits, "-" and "_".
     for (const char* cls : {"radio", "bss"}) {
         for (Object object : model.all(cls)) {
@@ -157,6 +154,9 @@ std::vector<std::string> problems(const Model& model) {
         !transfer_file_is_valid(list.str("config-file"), false)) {
         out.push_back("known-ap-list: config-file of a file:// transfer is not /tmp/ and a plain file name");
     }
+    check_channel_bands(model, &out);
+    check_wds_radios(model, &out);
+    check_known_ap_names(model, &out);
     return out;
 }
 
