@@ -163,8 +163,11 @@ kx_err* _rogueap_handler(handler_context* context) {
     if (kx_err* err = change_known_ap(context, "grantedMac", "add")) return err;
     if (kx_err* err = change_known_ap(context, "deletedMac", "remove")) return err;
     if (kx_err* err = export_list(context)) return err;
-    if (import) return import_list(context);
-    return nullptr;
+    if (import) {
+        if (kx_err* err = import_list(context)) return err;
+    }
+    // What the tool changed is saved like any other change of a page.
+    return acts ? ui_execute_path_value(context, "send.device.sync", nullptr) : nullptr;
 }
 
 kx_err* _ntp_handler(handler_context* context) {

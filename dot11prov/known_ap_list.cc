@@ -1,9 +1,11 @@
 // Import and export of the known-AP list. Writing `action` of the
-// known-ap-list singleton ("import" or "export") moves the list file at
-// once, inside the commit: by TFTP ("tftp://<host>" and a file name on the
-// server) or within the device ("file://" and "/tmp/<name>"). Every
-// transfer goes through one local copy in a private directory of the
-// daemon's own; `result` tells what the last transfer did.
+// known-ap-list singleton ("import" or "export") moves the list file: within
+// the device ("file://" and "/tmp/<name>") at once, inside the commit, copied
+// in this process; by TFTP ("tftp://<host>" and a file name on the server)
+// through a local copy in a private directory of the daemon's own, by the
+// TFTP client beside the daemon's loop (known_ap_tftp.h). The device's /tmp
+// is writable by others: no step there follows a link or opens a FIFO or a
+// device. `result` tells what the last transfer did.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include "dot11prov/checks.h"
 #include "dot11prov/diag.h"
 #include "dot11prov/known_ap_file.h"
+#include "dot11prov/known_ap_tftp.h"
 #include "dot11prov/plugin.h"
 
 namespace dot11 {
@@ -23,7 +26,8 @@ namespace {
 const char* const private_dir = "/tmp/known-ap";
 const char* const local_name = "known_ap";
 const char* const tftp_program = "/usr/bin/tftp";
-constexpr int transfer_time_limit_s = 30;
+// Far more than the list can hold.
+constexpr size_t max_list_file = 64 * max_known_ap_entries;
 
 // The private directory, created 0700 and opened without following a link;
 // -1 when it is anything else.
@@ -40,9 +44,9 @@ int open_private_dir() {
     return fd;
 }
 
-struct Dir {
+struct Fd {
     int fd;
-    ~Dir() {
+    ~Fd() {
         if (fd >= 0) close(fd);
     }
 };
@@ -74,50 +78,34 @@ std::optional<Transfer> transfer_of(const char* server, const char* file, std::s
     return t;
 }
 
-int run_tool(const std::vector<std::string>& argv) {
-    device::SpawnOptions options;
-    options.time_limit_s = transfer_time_limit_s;
-    return device::run(argv, options);
+std::string tool_failure(int status) {
+    if (status < 0) return "tftp could not be run";
+    return "tftp failed (exit status " + std::to_string(status) + ")";
 }
 
-std::string tool_failure(const char* what, int status) {
-    if (status < 0) return std::string(what) + " could not be run";
-    return std::string(what) + " failed (exit status " + std::to_string(status) + ")";
-}
-
-std::string read_all(int fd) {
-    std::string text;
+// A list file's text, read through a descriptor opened without following a
+// link and without waiting for a writer: only a regular file is read. ""
+// when it was read, else why not.
+std::string read_list_file(int dir_fd, const std::string& path, const std::string& shown, std::string* text) {
+    Fd in{openat(dir_fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (in.fd < 0) {
+        if (errno == ELOOP) return shown + " is a symbolic link";
+        return shown + " cannot be opened: " + std::strerror(errno);
+    }
+    struct stat st {};
+    if (fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return shown + " is not a regular file";
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > 64 * max_known_ap_entries) break;   // far more than the list can hold
+    while (text->size() <= max_list_file && (n = read(in.fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return shown + " cannot be read: " + std::strerror(errno);
+        text->append(buffer, static_cast<size_t>(n));
     }
-    return text;
+    return "";
 }
 
-std::string import_known_ap_config(const Transfer& t) {
-    lprintf(4, "Enter %s\n", "import_known_ap_config");
-    Dir dir{open_private_dir()};
-    if (dir.fd < 0) return "import failed: no private directory for the local copy";
-    unlinkat(dir.fd, local_name, 0);   // never read a copy an earlier transfer left
-    const std::string local = local_copy();
-    int status = t.tftp ? run_tool({tftp_program, "-g", "-r", t.file, t.host, "-l", local})
-                        : run_tool({"/bin/cp", device::path(t.file), local});
-    if (status != 0) {
-        eprintf("%s failed to get remote config file\n", "import_known_ap_config");
-        unlinkat(dir.fd, local_name, 0);
-        return "import failed: " + tool_failure(t.tftp ? "tftp" : "cp", status);
-    }
-    int fd = openat(dir.fd, local_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        eprintf("%s failed to open local config file\n", "import_known_ap_config");
-        return "import failed: the local copy cannot be opened";
-    }
-    std::string text = read_all(fd);
-    close(fd);
-    unlinkat(dir.fd, local_name, 0);
-
+// Adds the list's new addresses to the running configuration (the commit's).
+std::string import_text(const std::string& text) {
     KnownApFile file = parse_known_ap_file(text);
     if (file.invalid) eprintf("%s invalid MAC in input file\n", "import_known_ap_config");
     if (file.broken) eprintf("%s line having spaces in between mac addressess or  EOF\n", "import_known_ap_config");
@@ -133,39 +121,86 @@ std::string import_known_ap_config(const Transfer& t) {
     return result;
 }
 
+// The local copy the TFTP client fetched, imported and removed.
+std::string import_fetched(int status) {
+    Fd dir{open_private_dir()};
+    if (dir.fd < 0) return "import failed: no private directory for the local copy";
+    std::string text;
+    std::string failure = status != 0 ? tool_failure(status) : read_list_file(dir.fd, local_name, "the local copy", &text);
+    unlinkat(dir.fd, local_name, 0);
+    if (!failure.empty()) {
+        eprintf("%s failed to get remote config file\n", "import_known_ap_config");
+        return "import failed: " + failure;
+    }
+    return import_text(text);
+}
+
+std::string import_known_ap_config(const Transfer& t) {
+    lprintf(4, "Enter %s\n", "import_known_ap_config");
+    if (!t.tftp) {
+        std::string text;
+        std::string failure = read_list_file(AT_FDCWD, device::path(t.file), t.file, &text);
+        if (!failure.empty()) {
+            eprintf("%s failed to get remote config file\n", "import_known_ap_config");
+            return "import failed: " + failure;
+        }
+        return import_text(text);
+    }
+    Fd dir{open_private_dir()};
+    if (dir.fd < 0) return "import failed: no private directory for the local copy";
+    unlinkat(dir.fd, local_name, 0);   // never read a copy an earlier transfer left
+    std::string failure =
+        start_tftp_transfer({tftp_program, "-g", "-r", t.file, t.host, "-l", local_copy()}, import_fetched);
+    if (!failure.empty()) return "import failed: " + failure;
+    return "import from tftp://" + t.host + " under way";
+}
+
 std::string export_known_ap_config(const Transfer& t) {
-    Dir dir{open_private_dir()};
-    if (dir.fd < 0) return "export failed: no private directory for the local copy";
+    // Names of 17 characters or more, at most as many as an import takes;
+    // the result says when the list held more.
     std::vector<std::string> names;
+    size_t exportable = 0;
     PavoModel running(pavo_config_get_running());
     for (Object entry : running.all("known-ap-config")) {
-        if (names.size() == max_known_ap_entries) break;
-        names.push_back(entry.name_str());
+        std::string name = entry.name_str();
+        if (name.size() < 17) continue;
+        if (++exportable <= max_known_ap_entries) names.push_back(name);
     }
+    std::string result = "exported " + std::to_string(names.size());
+    if (exportable > names.size()) result += " of " + std::to_string(exportable);
     const std::string text = format_known_ap_file(names);
-    unlinkat(dir.fd, local_name, 0);
-    int fd = openat(dir.fd, local_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        eprintf("%s failed to open local config file\n", "export_known_ap_config");
-        return "export failed: the local copy cannot be written";
+    if (!t.tftp) {
+        // A new file renamed over the name: whatever stood there (a link, a
+        // FIFO) is replaced, never followed or opened.
+        if (int code = device::replace_file(device::path(t.file), text, 0600, false)) {
+            eprintf("%s failed to export config file\n", "export_known_ap_config");
+            return "export failed: " + t.file + " cannot be written: " + std::strerror(code);
+        }
+        return result;
     }
-    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    written = close(fd) == 0 && written;
+    Fd dir{open_private_dir()};
+    if (dir.fd < 0) return "export failed: no private directory for the local copy";
+    unlinkat(dir.fd, local_name, 0);
+    Fd out{openat(dir.fd, local_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    bool written = out.fd >= 0 && write(out.fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (!written) {
+        eprintf("%s failed to open local config file\n", "export_known_ap_config");
         unlinkat(dir.fd, local_name, 0);
         return "export failed: the local copy cannot be written";
     }
-    const std::string local = local_copy();
-    int status = t.tftp ? run_tool({tftp_program, "-p", "-r", t.file, t.host, "-l", local})
-                        : run_tool({"/bin/mv", local, device::path(t.file)});
-    unlinkat(dir.fd, local_name, 0);
-    if (status != 0) {
-        eprintf("%s failed to export config file\n", "export_known_ap_config");
-        return "export failed: " + tool_failure(t.tftp ? "tftp" : "mv", status);
+    std::string failure = start_tftp_transfer({tftp_program, "-p", "-r", t.file, t.host, "-l", local_copy()},
+                                              [result](int status) {
+                                                  Fd dir{open_private_dir()};
+                                                  if (dir.fd >= 0) unlinkat(dir.fd, local_name, 0);
+                                                  if (status == 0) return result;
+                                                  eprintf("%s failed to export config file\n", "export_known_ap_config");
+                                                  return "export failed: " + tool_failure(status);
+                                              });
+    if (!failure.empty()) {
+        unlinkat(dir.fd, local_name, 0);
+        return "export failed: " + failure;
     }
-    size_t count = 0;
-    for (const std::string& name : names) count += name.size() >= 17;
-    return "exported " + std::to_string(count);
+    return "export to tftp://" + t.host + " under way";
 }
 
 void known_ap_list_action(pavo_instance_t* instance, const char* property, const char* value) {
@@ -208,7 +243,8 @@ bool setup_known_ap_list_provider() {
     pavo_committer_t* committer = pavo_committer_new();
     if (!committer) return false;
     int rc = pavo_committer_set_property_change_fn(committer, "known-ap-list", "action", known_ap_list_action);
-    return rc == 0 && add_provider("known_ap_list", pavo_committer_fn, committer, nullptr, nullptr);
+    return rc == 0 && add_provider("known_ap_list", pavo_committer_fn, committer, nullptr, nullptr) &&
+           setup_tftp_transfer_provider();
 }
 
 }  // namespace dot11

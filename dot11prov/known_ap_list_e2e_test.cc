@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include "dot11prov/e2e_daemon.h"
 #include "platform/qerlquery/include/qerlquery.h"
 
@@ -50,6 +53,19 @@ protected:
     std::string tftp_file(const std::string& host, const std::string& name) {
         return root_ + "/srv/tftp/" + host + "/" + name;
     }
+    // A TFTP transfer ends beside the daemon's loop: its result once it did.
+    std::string result_after_tftp() {
+        std::string last;
+        testsupport::wait_until([&] { return (last = result()).find("under way") == std::string::npos; },
+                                std::chrono::seconds(10));
+        return last;
+    }
+    // A select of the radios, answered within a second.
+    bool answers_at_once() {
+        auto started = std::chrono::steady_clock::now();
+        std::string radios = testsupport::qerl("<select><radio name=\"wlan0\"><status/></radio></select>");
+        return rc_of(radios) == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(1);
+    }
 
     testsupport::TempDir dir_;
     std::string root_;
@@ -89,11 +105,12 @@ TEST_F(KnownApList, ImportAndExportByTftp) {
     testsupport::make_dirs(root_ + "/srv/tftp/10.0.0.5/lists");
     testsupport::write_file(tftp_file("10.0.0.5", "lists/known"), "00:11:22:33:44:55 66:77:88:99:aa:bb \n");
     ASSERT_EQ(transfer("tftp://10.0.0.5", "lists/known", "import"), 0);
+    EXPECT_EQ(result_after_tftp(), "imported 2 new of 2");
     EXPECT_EQ(known(), (std::vector<std::string>{"00:11:22:33:44:55", "66:77:88:99:aa:bb"}));
-    EXPECT_EQ(result(), "imported 2 new of 2");
 
     add("00:0A:95:9D:68:16");
     ASSERT_EQ(transfer("tftp://10.0.0.5", "lists/out", "export"), 0);
+    EXPECT_EQ(result_after_tftp(), "exported 3");
     EXPECT_EQ(testsupport::read_file(tftp_file("10.0.0.5", "lists/out")),
               "00:11:22:33:44:55 66:77:88:99:aa:bb 00:0A:95:9D:68:16 \n");
     std::vector<std::string> calls;
@@ -116,7 +133,7 @@ TEST_F(KnownApList, FailedTransfersAreReportedAndImportNothing) {
     const Case cases[] = {
         {"tftp://10.0.0.9", "known", "import", "import failed: tftp failed (exit status 1)"},
         {"tftp://10.0.0.5", "missing", "import", "import failed: tftp failed (exit status 1)"},
-        {"file://", "/tmp/missing", "import", "import failed: cp failed (exit status 1)"},
+        {"file://", "/tmp/missing", "import", "import failed: /tmp/missing cannot be opened: No such file or directory"},
         {"tftp://10.0.0.9", "out", "export", "export failed: tftp failed (exit status 1)"},
     };
     for (const Case& c : cases) {
@@ -125,18 +142,84 @@ TEST_F(KnownApList, FailedTransfersAreReportedAndImportNothing) {
         chmod((root_ + "/tmp/known-ap").c_str(), 0700);
         testsupport::write_file(root_ + "/tmp/known-ap/known_ap", "00:11:22:33:44:55 \n");
         ASSERT_EQ(transfer(c.server, c.file, c.action), 0) << c.server;
-        EXPECT_EQ(result(), c.result) << c.server << " " << c.file;
+        EXPECT_EQ(result_after_tftp(), c.result) << c.server << " " << c.file;
         EXPECT_TRUE(known().empty());
     }
     // A private directory that is a link to elsewhere is not used.
     std::filesystem::remove_all(root_ + "/tmp/known-ap");
     testsupport::make_dirs(root_ + "/elsewhere");
     std::filesystem::create_directory_symlink(root_ + "/elsewhere", root_ + "/tmp/known-ap");
-    testsupport::write_file(root_ + "/tmp/in", "00:11:22:33:44:55 \n");
-    ASSERT_EQ(transfer("file://", "/tmp/in", "import"), 0);
+    testsupport::make_dirs(root_ + "/srv/tftp/10.0.0.5");
+    testsupport::write_file(tftp_file("10.0.0.5", "in"), "00:11:22:33:44:55 \n");
+    ASSERT_EQ(transfer("tftp://10.0.0.5", "in", "import"), 0);
     EXPECT_EQ(result(), "import failed: no private directory for the local copy");
     EXPECT_TRUE(std::filesystem::is_empty(root_ + "/elsewhere"));
     EXPECT_TRUE(known().empty());
+}
+
+// The device's /tmp is writable by others: a link planted where the list
+// goes or comes from is never followed, a FIFO never opened, and the daemon
+// answers others while a transfer waits for its server.
+TEST_F(KnownApList, PlantedLinksAndFifosInTmpAreNotFollowed) {
+    add("00:11:22:33:44:55");
+    testsupport::make_dirs(root_ + "/elsewhere");
+    testsupport::write_file(root_ + "/elsewhere/secret", "66:77:88:99:aa:bb \n");
+    std::filesystem::create_symlink(root_ + "/elsewhere/secret", root_ + "/tmp/in-link");
+    std::filesystem::create_directory_symlink(root_ + "/elsewhere", root_ + "/tmp/out-link");
+    ASSERT_EQ(mkfifo((root_ + "/tmp/fifo").c_str(), 0666), 0);
+
+    ASSERT_EQ(transfer("file://", "/tmp/in-link", "import"), 0);
+    EXPECT_EQ(result(), "import failed: /tmp/in-link is a symbolic link");
+    ASSERT_EQ(transfer("file://", "/tmp/fifo", "import"), 0);
+    EXPECT_EQ(result(), "import failed: /tmp/fifo is not a regular file");
+    EXPECT_TRUE(answers_at_once());
+    EXPECT_EQ(known(), (std::vector<std::string>{"00:11:22:33:44:55"}));
+
+    // An export replaces what stands at the name; the link's directory
+    // gets nothing.
+    ASSERT_EQ(transfer("file://", "/tmp/out-link", "export"), 0);
+    EXPECT_EQ(result(), "exported 1");
+    EXPECT_EQ(std::vector<std::string>{"secret"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root_ + "/elsewhere")) names.push_back(e.path().filename());
+        return names;
+    }());
+    EXPECT_FALSE(std::filesystem::is_symlink(root_ + "/tmp/out-link"));
+    EXPECT_EQ(testsupport::read_file(root_ + "/tmp/out-link"), "00:11:22:33:44:55 \n");
+    struct stat st {};
+    ASSERT_EQ(lstat((root_ + "/tmp/out-link").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(transfer("file://", "/tmp/fifo", "export"), 0);
+    EXPECT_EQ(result(), "exported 1");
+    EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/tmp/fifo"));
+
+    // A server that holds its file back (a FIFO the TFTP stand-in waits on)
+    // holds back no one else; the import ends when the file comes.
+    testsupport::make_dirs(root_ + "/srv/tftp/10.0.0.5");
+    ASSERT_EQ(mkfifo(tftp_file("10.0.0.5", "slow").c_str(), 0600), 0);
+    ASSERT_EQ(transfer("tftp://10.0.0.5", "slow", "import"), 0);
+    EXPECT_EQ(result(), "import from tftp://10.0.0.5 under way");
+    EXPECT_TRUE(answers_at_once());
+    ASSERT_EQ(transfer("tftp://10.0.0.5", "slow", "export"), 0);
+    EXPECT_EQ(result(), "export failed: a transfer is under way");
+    testsupport::write_file(tftp_file("10.0.0.5", "slow"), "00:0a:95:9d:68:16 \n");
+    EXPECT_EQ(result_after_tftp(), "imported 1 new of 1");
+    EXPECT_EQ(known(), (std::vector<std::string>{"00:11:22:33:44:55", "00:0a:95:9d:68:16"}));
+}
+
+// An export takes as many addresses as an import does, and says when the
+// list held more.
+TEST_F(KnownApList, AnExportOverTheLimitSaysSo) {
+    std::string inserts;
+    for (int i = 0; i < 1100; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "00:11:22:33:%02x:%02x", i / 256, i % 256);
+        inserts += std::string("<insert><known-ap-config name=\"") + mac + "\"/></insert>";
+    }
+    ASSERT_EQ(rc_of(testsupport::qerl("<write-transaction>" + inserts + "</write-transaction>")), 0);
+    ASSERT_EQ(transfer("file://", "/tmp/list", "export"), 0);
+    EXPECT_EQ(result(), "exported 1024 of 1100");
+    EXPECT_EQ(testsupport::read_file(root_ + "/tmp/list").size(), 1024u * 18 + 1);
 }
 
 TEST_F(KnownApList, RefusedSettingsWriteNothing) {

@@ -46,8 +46,6 @@ void install_wireless_standins(const std::string& root, const std::optional<std:
         link_to(built + "device_tool", root + tool);
     }
     link_to(binary_dir() + "/platform/tftp/tftp", root + "/usr/bin/tftp");
-    link_to("/bin/cp", root + "/bin/cp");
-    link_to("/bin/mv", root + "/bin/mv");
     write_file(root + "/etc/reg_domains.conf", read_file(source_dir() + "/dot11prov/data/reg_domains.conf"));
     write_file(root + "/etc/hostapd.scenario", scenario ? *scenario : sample_scenario());
     for (const char* dir : {"/tmp", "/var/log", "/proc/net/ieee80211", "/sys/class/net", "/srv/tftp"}) make_dirs(root + dir);

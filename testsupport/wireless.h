@@ -11,8 +11,9 @@ namespace testsupport {
 
 // Installs into <root>: /usr/sbin/hostapd, /sbin/ifconfig,
 // /etc/init.d/atheros-drv, /etc/init.d/kx-config-ixdpg425, /usr/bin/tftp
-// (links to the built stand-ins), /bin/cp and /bin/mv (the host's), /etc/reg_domains.conf and /etc/hostapd.scenario (the
-// sample scenario unless one is given), and the directories the device has.
+// (links to the built stand-ins), /etc/reg_domains.conf and
+// /etc/hostapd.scenario (the sample scenario unless one is given), and the
+// directories the device has.
 void install_wireless_standins(const std::string& root, const std::optional<std::string>& scenario = {});
 
 // Installs into <root> what scripts/maintenance-root.sh lays: the

@@ -5,6 +5,8 @@
 // log's download, the known access points and the time settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -63,6 +65,20 @@ protected:
         testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
         return testsupport::qerl(select);
     }
+    std::string query_document(const std::string& document) const {
+        testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
+        return testsupport::qerl_eval("<?xml version=\"1.0\"?>" + document);
+    }
+    // The restore form posted with the file, as a browser sends it.
+    testsupport::HttpResponse restore(const std::string& text) const {
+        const std::string boundary = "b0undary";
+        const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\nconfig_restore\r\n--" +
+                                 boundary + "\r\nContent-Disposition: form-data; name=\"config-file\"; filename=\"saved.xml\"\r\n" +
+                                 "Content-Type: text/xml\r\n\r\n" + text + "\r\n--" + boundary + "--\r\n";
+        auto headers = system_.auth_headers();
+        headers["Content-Type"] = "multipart/form-data; boundary=" + boundary;
+        return testsupport::http_request(system_.http_port(), "POST", "/webadmin", headers, body);
+    }
     // The delayed child lets the maintenance lock go only when it ends, a
     // moment after its last file is gone.
     bool lock_free() const { return testsupport::flock_free(system_.root() + "/var/run/webadmin-maintenance.lock"); }
@@ -110,6 +126,75 @@ TEST_F(ToolsInBrowser, RestoreReplacesTheStartupFileAfterTheAnswer) {
         }
         return true;
     }));
+}
+
+// What this unit saved restores to the same model after the recorded
+// reboot: the first saved configuration, and one saved after changes on
+// every page.
+TEST_F(ToolsInBrowser, SavedConfigurationsRestoreToTheSameModel) {
+    auto conf = [&] { return query_document("<get_conf/>"); };
+    auto save = [&] { ASSERT_NE(query("<update><config><startup>running</startup></config></update>").find("<rc>0</rc>"), std::string::npos); };
+    save();
+    const std::string saved_first = read("/etc/pavo/startup-config.xml");
+    const std::string conf_first = conf();
+
+    using Form = std::vector<std::pair<std::string, std::string>>;
+    const Form pages[] = {
+        {{"action", "radio"}, {"radio.wlan0.channel", "11"}},
+        {{"action", "security_settings"}, {"update_settings", "1"}, {"security_mode", "wpa-personal"},
+         {"wpa-personal-key", "correct horse 42"}, {"wpa-allowed", "on"}, {"wpa2-allowed", "on"}},
+        {{"action", "basic_settings"}, {"updatesettings", "1"}, {"ssid", "Lab net"}, {"currentpassword", "velkiton"},
+         {"adminpassword", "@unchanged@"}, {"adminpasswordconfirm", "@unchanged@"}},
+        {{"action", "vwn"}, {"grs.global-settings", "on"}, {"grs.radius-ip", "10.0.0.9"}, {"grs.radius-key", "sharedkey"}},
+        {{"action", "snmp"}, {"traphost.host", "10.0.0.9"}, {"traphost.community", "traps"}},
+        {{"action", "acl_mac"}, {"acl-list-radio", "wlan1"}, {"mac-acl.mac", "00:11:22:33:44:99"}},
+        {{"action", "managed_ap"}, {"mode", "up"}, {"switch-address-1", "10.1.1.1"}},
+        {{"action", "rogue_ap"}, {"grantedMac", "00:1a:2b:3c:4d:5e"}},
+        {{"action", "ntp_handler"}, {"time_zone", "Germany"}},
+        {{"action", "basic_settings_handler"}, {"countrycode", "de"}},
+        {{"action", "apc_compat"}, {"accessPointName", "lab-ap"}},
+        {{"action", "changepassword"}, {"currentpassword", "velkiton"}, {"adminpassword", "s3cond-pass"}},
+    };
+    for (const Form& form : pages) {
+        testsupport::HttpResponse r = system_.post("/webadmin", testsupport::form_encode(form));
+        EXPECT_EQ(r.status, 200) << form[0].second;
+        EXPECT_EQ(r.body.find("<div class='errors'"), std::string::npos) << form[0].second << "\n" << r.body;
+    }
+    // The web server takes the new password once it has read its file anew.
+    system_.set_password("s3cond-pass");
+    ASSERT_TRUE(testsupport::wait_until([&] { return system_.get("/webadmin?action=radio").status == 200; }));
+    save();
+    const std::string saved_changed = read("/etc/pavo/startup-config.xml");
+    const std::string conf_changed = conf();
+    ASSERT_NE(conf_changed, conf_first);
+
+    struct Restore {
+        const std::string& saved;
+        const std::string& model;
+        const char* password;
+    };
+    const Restore restores[] = {{saved_first, conf_first, "velkiton"}, {saved_changed, conf_changed, "s3cond-pass"}};
+    size_t reboots_before = reboots();
+    for (const Restore& each : restores) {
+        testsupport::HttpResponse r = restore(each.saved);
+        ASSERT_NE(r.body.find("data-reason=\"config-upload\""), std::string::npos) << r.body;
+        ASSERT_TRUE(testsupport::wait_until([&] { return reboots() == reboots_before + 1 && lock_free(); },
+                                            std::chrono::seconds(20)));
+        reboots_before = reboots();
+        // The reboot: the system starts again from its startup file.
+        system_.stop();
+        system_.start();
+        EXPECT_EQ(conf(), each.model);
+        // Taken as it stands: nothing was mended.
+        const std::string log = testsupport::read_file(system_.state() + "/pavo.log");
+        EXPECT_NE(log.find("loaded the startup configuration"), std::string::npos);
+        EXPECT_EQ(log.find("startup configuration /etc/pavo/startup-config.xml:"), std::string::npos) << log;
+        system_.set_password(each.password);
+    }
+    // The restored file holds keys and the password hash: its owner's alone.
+    struct stat st {};
+    ASSERT_EQ(stat((system_.root() + "/etc/pavo/startup-config.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(ToolsInBrowser, FirmwareUploadAndTftpFetch) {
@@ -212,8 +297,11 @@ TEST_F(ToolsInBrowser, ActivityLogKnownApsAndTime) {
     browser.click(browser.find("button.remove[value='00:11:22:33:44:55']"));
     ASSERT_TRUE(testsupport::wait_until([&] { return !browser.exists("button.remove[value='00:11:22:33:44:55']"); }));
     EXPECT_TRUE(browser.exists("button.remove[value='00:11:22:33:44:66']"));
+    // Known APs added on the page are saved like any other change.
+    EXPECT_NE(read("/etc/pavo/startup-config.xml").find("<known-ap-config name=\"00:11:22:33:44:66\">"), std::string::npos);
     browser.click(browser.find("#apListExport"));
     ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#download"); })) << browser.source();
+    EXPECT_EQ(browser.text(browser.find("#transfer-result")), "exported 1");
     testsupport::HttpResponse list = system_.get("/webadmin?action=rogue_ap&download=list");
     EXPECT_NE(list.body.find("00:11:22:33:44:66"), std::string::npos) << list.body;
     EXPECT_EQ(list.body.find("00:11:22:33:44:55"), std::string::npos) << list.body;
@@ -226,6 +314,11 @@ TEST_F(ToolsInBrowser, ActivityLogKnownApsAndTime) {
         << browser.source();
     EXPECT_FALSE(browser.exists("button.remove[value='00:11:22:33:44:66']"));
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    EXPECT_EQ(browser.text(browser.find("#transfer-result")), "imported 2 new of 2");
+    // The imported list is saved: it outlives a restart.
+    const std::string saved = read("/etc/pavo/startup-config.xml");
+    EXPECT_NE(saved.find("<known-ap-config name=\"00:aa:bb:cc:dd:02\">"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<known-ap-config name=\"00:11:22:33:44:66\">"), std::string::npos);
 
     open_page(browser, "ntp_handler");
     browser.click(browser.find("#time_zone option[value='Germany']"));

@@ -5,6 +5,7 @@
 <body class='rogue-ap'>
 <h1><?cs var:localize("tools.rogue_title") ?></h1>
 <?cs if:grantedMacMsg ?><p class='message' role='status'><?cs var:html_escape(grantedMacMsg) ?></p><?cs /if ?>
+<?cs if:device.known_ap_list.result ?><p class='transfer'><?cs var:localize("tools.last_transfer") ?>: <span id="transfer-result"><?cs var:html_escape(device.known_ap_list.result) ?></span></p><?cs /if ?>
 <?cs if:subcount(device.known_ap_config_s) ?>
 <form class='known' method="post" action="webadmin">
 <input type="hidden" name="action" value="rogue_ap">
