@@ -20,9 +20,10 @@
 #   - through lighttpd: a static file with the password check against one
 #     without, and how soon a password change shuts the old one out;
 #   - SNMP from one client process: microseconds per varbind of GETBULK
-#     walks of each module beside ifTable in the same snmpd, daemon
-#     requests of walks, and GETNEXT walks of dot11mib while four sessions
-#     send SETs back to back.
+#     walks of each module beside ifTable in the same snmpd (and the agent's
+#     instructions per varbind under callgrind), daemon requests of walks,
+#     and GETNEXT walks of dot11mib while four sessions send SETs back to
+#     back.
 #
 #   bench/floors.sh [build-dir] [runs]
 set -eu
@@ -306,6 +307,33 @@ set_busy_ms=$(cat "$work"/setter.* | awk '{ s += $2 } END { printf "%.2f", s / N
 busy_max=$(echo "$busy_walks" | tr ' ' '\n' | sed '/^$/d' | sort -n | tail -1)
 busy_med=$(echo "$busy_walks" | tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n 3p)
 
+# The same snmpd under callgrind: user-space instructions of the agent per
+# varbind of one GETBULK walk of each subtree (the daemon's work is not in
+# them; it is in the times above).
+cg_port=$(free_port udp)
+sed "s/^agentaddress .*/agentaddress udp:127.0.0.1:$cg_port/" "$work/snmp/snmpd.conf" > "$work/snmp/callgrind.conf"
+SNMP_PERSISTENT_DIR=$work/snmp/persist DEVICE_ROOT=$work/root MIBS= valgrind --tool=callgrind \
+  --callgrind-out-file="$work/snmp/agent.cg" /usr/sbin/snmpd -f -C -I -smux -c "$work/snmp/callgrind.conf" \
+  -Lf "$work/snmp/callgrind.log" 2> /dev/null &
+cg_pid=$!
+bench_started $cg_pid
+_n=0
+until "$work/snmp_bench" "$cg_port" getnext .1.3.6.1.2.1.1.3 > /dev/null 2>&1 || [ $_n -gt 300 ]; do sleep 0.1; _n=$((_n + 1)); done
+# agent_instructions OID: instructions per varbind (thousands) of a warm walk.
+agent_instructions() {
+  "$work/snmp_bench" "$cg_port" getbulk "$1" > /dev/null
+  callgrind_control -z "$cg_pid" > /dev/null
+  set -- $("$work/snmp_bench" "$cg_port" getbulk "$1")
+  rm -f "$work/snmp/agent.cg."*
+  callgrind_control -d "$cg_pid" > /dev/null
+  awk -v n="$1" '/^(summary|totals):/ { printf "%.1f", $2 / n / 1000; exit }' "$work/snmp/agent.cg."*
+}
+if_ki=$(agent_instructions "$iftable")
+dot11_ki=$(agent_instructions "$dot11")
+apmib_ki=$(agent_instructions "$apmib")
+radiobss_ki=$(agent_instructions "$radiobss")
+kill "$cg_pid" 2> /dev/null || true
+
 # --- the table ---------------------------------------------------------------
 goal "legacy page GET: instructions" "$legacy_mi" "<=" 7 M
 row "legacy page GET / trivial; minor faults" "${legacy_x}x; $legacy_faults" "-"
@@ -355,6 +383,9 @@ goal "dot11mib per varbind / ifTable" "$dot11_x" "<=" 1.2 x
 goal "apmib per varbind / ifTable" "$apmib_x" "<=" 1.5 x
 goal "radiobssmib per varbind / ifTable" "$radiobss_x" "<=" 1.2 x
 row "us per varbind: dot11mib / apmib / radiobssmib" "$dot11_us / $apmib_us / $radiobss_us" "-"
+row "agent instr./varbind (k): ifTable" "$if_ki" "-"
+row "  dot11mib / apmib / radiobssmib" "$dot11_ki / $apmib_ki / $radiobss_ki" "-"
+row "  ratios to ifTable" "$(awk -v i="$if_ki" -v a="$dot11_ki" -v b="$apmib_ki" -v c="$radiobss_ki" 'BEGIN { printf "%.2f / %.2f / %.2f", a / i, b / i, c / i }')" "-"
 row "apmib GETBULK walk: daemon requests / varbinds" "$apmib_requests / $apmib_varbinds" "-"
 goal "dot11mib cold walk: daemon requests" "$cold_requests" "<=" 8
 goal "dot11mib GETNEXT walk under 4 SET sessions, max ms" "$busy_max" "<=" 2000
