@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,8 +58,14 @@ std::string ConfText::masked() const {
     return out;
 }
 
-bool write_device_file(const std::string& device_path, const std::string& content, std::string* error) {
-    int code = device::update_file(device::path(device_path), content, 0600, false);
+bool write_device_file(const std::string& device_path, const std::string& content, std::string* error, bool* changed) {
+    const std::string path = device::path(device_path);
+    if (changed) {
+        std::ifstream in(path, std::ios::binary);
+        std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        *changed = !in.is_open() || held != content;
+    }
+    int code = device::update_file(path, content, 0600, false);
     if (code != 0 && error) *error = std::strerror(code);
     return code == 0;
 }

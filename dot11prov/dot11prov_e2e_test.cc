@@ -160,7 +160,10 @@ TEST_F(Dot11System, PartialRepliesAreFailures) {
     for (const Case& c : cases) {
         testsupport::write_file(root_ + "/etc/hostapd.scenario", c.scenario);
         size_t seen = daemon_->log().size();
-        ASSERT_EQ(rc_of(write(update("radio", "wlan0", "static-channel", channels[n++ % 2]))), 0);
+        // A channel that hostapd uses: the file changes, so hostapd reloads it.
+        ASSERT_EQ(rc_of(write("<write-transaction>" + update("radio", "wlan0", "channel-policy", "static") +
+                              update("radio", "wlan0", "static-channel", channels[n++ % 2]) + "</write-transaction>")),
+                  0);
         std::string added = daemon_->log().substr(seen);
         EXPECT_NE(added.find(c.failure), std::string::npos) << c.scenario << added;
         EXPECT_EQ(added.find(c.not_logged), std::string::npos) << c.scenario << added;
@@ -342,6 +345,44 @@ TEST_F(Dot11System, ChannelsModesLinksAndKnownApsAreCheckedTogether) {
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "channel=40"));
     result = write("<write-transaction>" + wlan1_static + update("radio", "wlan1", "static-channel", "44") + "</write-transaction>");
     EXPECT_EQ(rc_of(result), 0) << result;
+}
+
+// One RELOAD per radio whose files a commit changed, however many of its
+// classes changed, and none for a radio whose files read as before.
+TEST_F(Dot11System, OneReloadPerChangedRadioPerCommit) {
+    const std::string first_member = "<insert><mac-acl name=\"acceptList0\"><mac>00:1b:63:01:02:03</mac></mac-acl></insert>";
+    ASSERT_EQ(rc_of(write(first_member)), 0);
+    struct Case {
+        const char* what;
+        std::string statements;
+        int wlan0, wlan1;
+    };
+    const Case cases[] = {
+        {"acm of the WME queues, which hostapd does not read", "<update><wme-queue name=\"wlan0\"><acm>1</acm></wme-queue></update>",
+         0, 0},
+        {"mode of a radio", update("radio", "wlan0", "mode", "b"), 1, 0},
+        {"the same mode again", update("radio", "wlan0", "mode", "b"), 0, 0},
+        {"radio, BSS and service set of one radio at once",
+         update("radio", "wlan1", "beacon-interval", "200") + update("bss", "wlan1bssvap0", "dtim-period", "3") +
+             update("interface", "wlan1", "ssid", "five"),
+         0, 1},
+        {"a member of a MAC list, whose file hostapd reads", "<insert><mac-acl name=\"acceptList0\"><mac>00:1c:b3:04:05:06</mac></mac-acl></insert>",
+         1, 0},
+        {"a RADIUS server both radios use",
+         update("radius-client", "", "primary-authentication-server", "10.0.0.5") +
+             update("radius-client", "", "primary-authentication-key", "s3cret"),
+         1, 1},
+        {"a static channel of the policy \"best\"", update("radio", "wlan1", "static-channel", "40"), 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int before0 = count("wlan0", "RELOAD"), before1 = count("wlan1", "RELOAD");
+        std::string result = write("<write-transaction>" + c.statements + "</write-transaction>");
+        ASSERT_EQ(rc_of(result), 0) << c.what << ": " << result;
+        EXPECT_EQ(count("wlan0", "RELOAD") - before0, c.wlan0) << c.what;
+        EXPECT_EQ(count("wlan1", "RELOAD") - before1, c.wlan1) << c.what;
+    }
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "hw_mode=b"));
+    EXPECT_EQ(hostapd_command("wlan0", "PING"), "PONG");
 }
 
 TEST_F(Dot11System, StatusComesFromDriverAndHostapd) {

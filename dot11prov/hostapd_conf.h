@@ -44,9 +44,10 @@ private:
 // Writes a device file atomically (temporary file in the same directory,
 // mode 0600, then rename, which replaces a symbolic link rather than
 // following it). False when it cannot be written; *error (when given) then
-// holds the system's reason.
+// holds the system's reason. *changed (when given) tells whether the file
+// held other bytes, or none, before.
 bool write_device_file(const std::string& device_path, const std::string& content,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, bool* changed = nullptr);
 
 // Key "<key>" with the value, quoted when ascii; nothing for an absent or empty value.
 void write_wep_key(ConfText& out, const char* key, const char* value, bool ascii);
@@ -56,8 +57,9 @@ bool radio_is_match(Object radio);
 
 // The radio's whole file; false when refused (the reason is reported).
 bool radio_conf_text(const Model& model, Object radio, ConfText* out);
-// 0 written, 1 not written (*reason, when given, says why, naming no value).
-int radio_write_one_conf(const Model& model, Object radio, std::string* reason = nullptr);
+// 0 written, 1 not written (*reason, when given, says why, naming no value;
+// *changed, when given, whether the file now reads otherwise than before).
+int radio_write_one_conf(const Model& model, Object radio, std::string* reason = nullptr, bool* changed = nullptr);
 
 // Rates in units of 100 kbit/s ("5.5" gives 55, "11" gives 110).
 long rate_in_100kbps(std::string_view rate);
@@ -88,7 +90,7 @@ void service_set_write_conf(ConfText& out, Object bss, const Model& model);
 // "/tmp/mac_acl.<name>" when the list has a member, else nothing.
 std::optional<std::string> mac_acl_filename(const Model& model, const std::string& name);
 // Writes the list's file, or removes it when the list has no member left;
-// false when it cannot.
-bool mac_acl_write_file(const Model& model, const char* group);
+// false when it cannot. *changed (when given) tells whether the file changed.
+bool mac_acl_write_file(const Model& model, const char* group, bool* changed = nullptr);
 
 }  // namespace dot11

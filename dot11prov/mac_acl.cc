@@ -20,7 +20,8 @@ std::optional<std::string> mac_acl_filename(const Model& model, const std::strin
     return mac_acl_prefix + name;
 }
 
-bool mac_acl_write_file(const Model& model, const char* group) {
+bool mac_acl_write_file(const Model& model, const char* group, bool* changed) {
+    if (changed) *changed = false;
     if (!group) {
         eprintf("Name of mac-acl must not be null.\n");
         return false;
@@ -33,7 +34,9 @@ bool mac_acl_write_file(const Model& model, const char* group) {
     std::vector<Object> members = model.group("mac-acl", group);
     // A list without members was deleted: its file goes with it.
     if (members.empty()) {
-        if (unlink(device::path(path).c_str()) != 0 && errno != ENOENT) {
+        if (unlink(device::path(path).c_str()) == 0) {
+            if (changed) *changed = true;
+        } else if (errno != ENOENT) {
             eprintf("%s: Can't remove \"%s\".\n", "mac_acl_write_file", path.c_str());
             return false;
         }
@@ -48,7 +51,7 @@ bool mac_acl_write_file(const Model& model, const char* group) {
         }
         text.text(mac + "\n");
     }
-    if (text.refused() || !write_device_file(path, text.str())) {
+    if (text.refused() || !write_device_file(path, text.str(), nullptr, changed)) {
         eprintf("%s: Can't create \"%s\".\n", "mac_acl_write_file", path.c_str());
         return false;
     }

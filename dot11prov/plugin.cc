@@ -142,6 +142,7 @@ extern "C" int pavo_plugin_init(void) {
                     setup("mac-acl") && setup_mac_acl_provider() &&
                     setup_interface_service_set_class() && setup_interface_service_set_provider() &&
                     setup_association_class() && setup_association_provider() && setup_network_change_provider() &&
+                    setup_hostapd_reload_provider() &&
                     pavo_config_add_check_fn(dot11_config_check) == 0;
     if (!ok) {
         eprintf("%s: setting up the 802.11 classes failed.\n", "pavo_plugin_init");

@@ -38,10 +38,18 @@ bool setup_mac_acl_provider();
 bool setup_interface_service_set_class();
 bool setup_interface_service_set_provider();
 
+// Rewrites the radio's file; when it reads otherwise than before, the radio
+// is reloaded once at the end of the commit (setup_hostapd_reload_provider),
+// however many committers rewrote it.
 void radio_change(pavo_instance_t* radio, pavo_instance_t* old, pavo_commit_info_t* info);
 // Writes the radio's file; a file not written is the commit's failure and is
-// written again by every later commit until it is.
-bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info);
+// written again by every later commit until it is. *changed (when given)
+// tells whether the file now reads otherwise than before.
+bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info, bool* changed = nullptr);
+// The last provider of the plug-in: sends RELOAD (and PING) to each radio
+// whose files changed in the commit, once, unless hostapd was started by
+// it; a radio whose reload failed is reloaded by the next commit.
+bool setup_hostapd_reload_provider();
 void radio_mark_changed(pavo_commit_info_t* info);
 int radio_reload_hostapd(const std::string& radio);
 void interface_mark_bp_changed(pavo_commit_info_t* info, const char* interface);

@@ -1,6 +1,7 @@
 // Providers of the radio, rate, queue, WDS, BSS, RADIUS client, MAC access
 // list and service-set classes. Every committer ends in radio_change: the
-// radio's file is written anew and hostapd reloads it.
+// radio's file is written anew, and when it (or a MAC list file it names)
+// changed, hostapd reloads the radio once at the end of the commit.
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,15 @@ PavoModel after_of(pavo_commit_info_t* info) { return PavoModel(pavo_commit_info
 // Radios whose file a commit could not write: hostapd still runs their old
 // settings, so every later commit writes them again until one succeeds.
 std::set<std::string> unwritten_radios;
+
+// Radios whose files changed since hostapd last read them: the commit's
+// last provider reloads each once.
+std::set<std::string> reload_due;
+
+bool hostapd_started_by(pavo_commit_info_t* info) {
+    return pavo_actions_exists(pavo_commit_info_get_actions(info), "hostapd", "started", nullptr, 0) != 0;
+}
+
 
 // The radio provider marks the radios left unwritten before its committer runs.
 void radio_commit(pavo_commit_info_t* info, void* committer) {
@@ -253,10 +263,14 @@ void radius_commit(pavo_commit_info_t* info, void*) {
 
 void mac_acl_change(pavo_instances_t* configuration, const char*, const char* group, pavo_commit_info_t* info) {
     PavoModel model(configuration);
-    mac_acl_write_file(model, group);
+    bool changed = false;
+    mac_acl_write_file(model, group, &changed);
     if (!group) return;
     for (Object bss : model.all("bss")) {
-        if (bss.is("mac-acl-name", group)) bss_change(PavoModel::instance(bss), nullptr, info);
+        if (!bss.is("mac-acl-name", group)) continue;
+        // hostapd reads the list's file on RELOAD, though its own file stays the same.
+        if (changed && bss.filled("radio")) reload_due.insert(bss.str("radio"));
+        bss_change(PavoModel::instance(bss), nullptr, info);
     }
 }
 
@@ -342,21 +356,46 @@ const char* wep_key_mapping_length_value(pavo_instance_t*, const char*, pavo_ref
 // ---- shared with the hostapd lifecycle ----
 
 void radio_change(pavo_instance_t* radio, pavo_instance_t*, pavo_commit_info_t* info) {
-    if (pavo_actions_exists(pavo_commit_info_get_actions(info), "hostapd", "started", nullptr, 0)) return;
+    if (hostapd_started_by(info)) return;
     PavoModel after = after_of(info);
     Object object = after.wrap(radio);
     if (!object.is("status", "up")) return;
-    const std::string name = object.name_str();
-    // A file that was not written leaves hostapd nothing new to read.
-    if (!radio_write_reported(after, object, info)) return;
-    radio_reload_hostapd(name);
-    hostapd_ping(name);
-    bss_mark_changed(info, name);
+    // A file that was not written, or reads as before, leaves hostapd
+    // nothing new to read.
+    bool changed = false;
+    if (radio_write_reported(after, object, info, &changed) && changed) reload_due.insert(object.name_str());
 }
 
-bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info) {
+namespace {
+
+void reload_commit(pavo_commit_info_t* info, void*) {
+    // A hostapd started by this commit has read every file fresh.
+    if (hostapd_started_by(info)) {
+        reload_due.clear();
+        return;
+    }
+    PavoModel after = after_of(info);
+    for (const std::string& name : std::vector<std::string>(reload_due.begin(), reload_due.end())) {
+        Object radio = after.get("radio", name.c_str());
+        // A radio hostapd does not serve is read fresh when it comes up (hostapd restarts).
+        if (!radio || !radio_is_match(radio)) {
+            reload_due.erase(name);
+            continue;
+        }
+        int reloaded = radio_reload_hostapd(name);
+        hostapd_ping(name);
+        bss_mark_changed(info, name);
+        if (reloaded == 0) reload_due.erase(name);
+    }
+}
+
+}  // namespace
+
+bool setup_hostapd_reload_provider() { return add_provider("hostapd-reload", reload_commit, nullptr, nullptr, nullptr); }
+
+bool radio_write_reported(const Model& model, Object radio, pavo_commit_info_t* info, bool* changed) {
     std::string reason;
-    if (radio_write_one_conf(model, radio, &reason) == 0) {
+    if (radio_write_one_conf(model, radio, &reason, changed) == 0) {
         unwritten_radios.erase(radio.name_str());
         return true;
     }

@@ -157,7 +157,7 @@ bool radio_conf_text(const Model& model, Object radio, ConfText* out) {
     return !out->refused();
 }
 
-int radio_write_one_conf(const Model& model, Object radio, std::string* reason) {
+int radio_write_one_conf(const Model& model, Object radio, std::string* reason, bool* changed) {
     const std::string name = radio.name_str();
     const std::string path = hostapd_conf_prefix + name;
     auto fail = [&](const std::string& why) {
@@ -169,7 +169,7 @@ int radio_write_one_conf(const Model& model, Object radio, std::string* reason) 
     ConfText text;
     if (!radio_conf_text(model, radio, &text)) return fail(text.reason());
     std::string error;
-    if (!write_device_file(path, text.str(), &error)) return fail(error);
+    if (!write_device_file(path, text.str(), &error, changed)) return fail(error);
     if (debug_level() > 4) {
         dprintf("%s:\n", path.c_str());
         dwrite(text.masked());
