@@ -107,9 +107,6 @@ kx_err* set_ntp(handler_context* context) {
     if (!present(context, "useCustomNtpServer")) return admin::run_tool_checked({"/tovabin/set", "ntp", "use-default-servers", "on"});
     const char* server = ui_get_input_value(context, "customServerName");
     if (!server || !*server) return nullptr;
-    if (!admin::host_or_address_ok(server)) {
-        return KX_RAISE(kUnit, "Invalid NTP server: %s", printable(server).c_str());
-    }
     if (kx_err* err = admin::run_tool_checked({"/tovabin/set", "ntp", "use-default-servers", "off"})) return err;
     if (kx_err* err = admin::run_tool_checked({"/tovabin/set", "ntp-servers", "primary", "server", server})) return err;
     return admin::run_tool_checked({"/tovabin/set", "ntp", "status", "up"});
@@ -178,8 +175,13 @@ kx_err* _ntp_handler(handler_context* context) {
     if (acts) {
         if (kx_err* err = ui_require_write_request(context)) return err;
     }
+    // Every input is checked before the first change.
+    if (zone && !admin::offered_time_zone(zone)) return KX_RAISE(kUnit, "Unknown time zone: %s", printable(zone).c_str());
+    const char* server = ui_get_input_value(context, "customServerName");
+    if (present(context, "useCustomNtpServer") && server && *server && !admin::host_or_address_ok(server)) {
+        return KX_RAISE(kUnit, "Invalid NTP server: %s", printable(server).c_str());
+    }
     if (zone) {
-        if (!admin::offered_time_zone(zone)) return KX_RAISE(kUnit, "Unknown time zone: %s", printable(zone).c_str());
         if (kx_err* err = admin::run_tool_checked({"/tovabin/set", "time", "zone", zone})) return err;
     }
     if (kx_err* err = show_time(context)) return err;

@@ -11,15 +11,18 @@ namespace {
 
 constexpr const char kMask[] = "@unchanged@";
 constexpr const char kWrongCurrent[] = "Failed to set the new password as current password is incorrect.";
+constexpr const char kNotConfirmed[] = "The new password and its repetition differ; the password was not changed.";
 
 const char* or_empty(const char* text) { return text ? text : ""; }
 
 kx_err* update_settings(handler_context* context) {
-    if (kx_err* err = update_ssid(context)) return err;
+    // A refused password change refuses the whole form: its SSID is not
+    // written either.
     int accepted = 0;
     int confirmed = 0;
     if (kx_err* err = update_admin_password(context, &accepted, &confirmed)) return err;
     if (!accepted || !confirmed) return nullptr;
+    if (kx_err* err = update_ssid(context)) return err;
     char* initialized = nullptr;
     if (kx_err* err = ui_get_data_value(context, "device.system.password-initialized", &initialized)) return err;
     bool factory_password = initialized && !std::strchr(initialized, '1');
@@ -67,6 +70,8 @@ kx_err* qo_update_admin_password(handler_context* context) {
     const char* wanted = ui_get_input_value(context, "adminpassword");
     const char* confirm = or_empty(ui_get_input_value(context, "adminpasswordconfirm"));
     if (!wanted || (std::strcmp(wanted, kMask) == 0 && std::strcmp(confirm, kMask) == 0)) return nullptr;
+    // A typo in the new password would lock the administrator out.
+    if (std::strcmp(wanted, confirm) != 0) return ui_set_template_value(context, "update_password", kNotConfirmed);
     int valid = 0;
     char* message = nullptr;
     password_valid(wanted, &valid, &message);

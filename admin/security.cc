@@ -149,6 +149,13 @@ namespace admin {
 
 bool key_keeps_stored(const char* key) { return !key || !*key || std::strcmp(key, kMask) == 0; }
 
+bool has_wep_key(handler_context* context, const char* cls, const char* instance) {
+    for (const char* property : {"wep-key-1", "wep-key-2", "wep-key-3", "wep-key-4", "wep-key"}) {
+        if (has_stored(context, cls, instance, property)) return true;
+    }
+    return false;
+}
+
 }  // namespace admin
 
 extern "C" {
@@ -163,6 +170,11 @@ kx_err* security_set_mode(handler_context* context, const char* prefix, const ch
     // anything is written.
     if (personal && admin::key_keeps_stored(key) && !has_stored(context, "interface", interface, "wpa-personal-key")) {
         return KX_RAISE(kUnit, "set_security_mode, invalid key");
+    }
+    // No page takes WEP keys: static WEP only where a key is stored, never
+    // a WEP network without one.
+    if (same(mode, "static-wep") && !admin::has_wep_key(context, "interface", interface)) {
+        return KX_RAISE(kUnit, "set_security_mode, static-wep needs a stored WEP key: %s", interface ? interface : "(null)");
     }
     if (!same(mode, "static-wep")) {
         if (kx_err* err = open_system_only(context, bss)) return err;

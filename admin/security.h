@@ -35,5 +35,7 @@ kx_err* security_set_station_isolation(handler_context* context, int on);
 namespace admin {
 // Whether a posted key keeps the stored one: absent, empty or the mask.
 bool key_keeps_stored(const char* key);
+// Whether the instance has a WEP key stored.
+bool has_wep_key(handler_context* context, const char* cls, const char* instance);
 }  // namespace admin
 #endif

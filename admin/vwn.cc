@@ -140,6 +140,32 @@ kx_err* global_radius(handler_context* context, HDF* grs) {
     return nullptr;
 }
 
+// A link that is to be up as posted over what is stored: it needs a
+// remote MAC, and a key for its security (hostapd gets nothing otherwise).
+kx_err* check_wds_link(handler_context* context, HDF* link) {
+    const char* name = hdf_obj_name(link);
+    auto setting = [&](const char* property) {
+        const char* posted = hdf_get_value(link, property, nullptr);
+        const bool keeps = kx_secret_name(property) && admin::key_keeps_stored(posted);
+        if (posted && !keeps) return std::string(posted);
+        char* stored = nullptr;
+        kx_err_free(ui_get_data_valuef(context, "device.wds[%s].%s", &stored, name, property));
+        std::string value = stored ? stored : "";
+        std::free(stored);
+        return value;
+    };
+    if (setting("status") != "up") return nullptr;
+    if (setting("remote-mac").empty()) return KX_RAISE(kUnit, "wds_handler, %s needs a remote MAC", name);
+    const std::string policy = setting("wds-security-policy");
+    if (policy == "wpa-personal" && setting("wds-wpa-psk-key").empty()) {
+        return KX_RAISE(kUnit, "wds_handler, %s: invalid key", name);
+    }
+    if (policy == "static-wep" && setting("wep-key").empty()) {
+        return KX_RAISE(kUnit, "wds_handler, %s: static-wep needs a stored WEP key", name);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -198,6 +224,9 @@ kx_err* wds_handler(handler_context* context) {
                 return KX_RAISE(kUnit, "wds_handler, not a WDS link property: %s", hdf_obj_name(p));
             }
         }
+    }
+    for (HDF* w = hdf_obj_child(wds); w != end; w = hdf_obj_next(w)) {
+        if (kx_err* err = check_wds_link(context, w)) return err;
     }
     for (HDF* w = hdf_obj_child(wds); w != end; w = hdf_obj_next(w)) {
         // The link's children, and only they, are the properties.

@@ -144,6 +144,11 @@ TEST_F(PasswordPages, PasswordPageChangesOnlyWithTheCurrentPassword) {
         {{{"currentpassword", "velkiton"}, {"adminpassword", "@unchanged@"}, {"adminpasswordconfirm", "@unchanged@"}},
          "Processing.......", nullptr},
         {{{"currentpassword", "velkiton"}}, "Processing.......", nullptr},
+        // The new password must be repeated exactly.
+        {{{"currentpassword", "velkiton"}, {"adminpassword", "n3wsecret"}, {"adminpasswordconfirm", "n3wsecrte"}},
+         "The new password and its repetition differ; the password was not changed.", nullptr},
+        {{{"currentpassword", "velkiton"}, {"adminpassword", "n3wsecret"}},
+         "The new password and its repetition differ; the password was not changed.", nullptr},
         // The password rule holds here too.
         {{{"currentpassword", "velkiton"}, {"adminpassword", ""}, {"adminpasswordconfirm", ""}},
          "Passwords cannot be empty.", nullptr},
@@ -187,7 +192,8 @@ TEST_F(PasswordPages, WebServersPasswordFileFollowsTheModel) {
     struct stat info {};
     ASSERT_EQ(stat((model_root_ + "/etc/webadmin/htpasswd").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    post({{"action", "changepassword"}, {"currentpassword", "velkiton"}, {"adminpassword", "s3cond"}});
+    post({{"action", "changepassword"}, {"currentpassword", "velkiton"}, {"adminpassword", "s3cond"},
+          {"adminpasswordconfirm", "s3cond"}});
     ASSERT_EQ(committed_.size(), 1u);
     EXPECT_EQ(password_file(), "admin:" + hash() + "\n");
     EXPECT_TRUE(admin::password_matches("s3cond", hash().c_str()));
@@ -235,10 +241,13 @@ TEST_F(PasswordPages, BasicSettingsWriteTheSsidOfEveryRadioAndThePassword) {
         form.insert(form.end(), c.form.begin(), c.form.end());
         page = post(form);
         EXPECT_NE(page.find(c.shown), std::string::npos) << c.shown << "\n" << page;
-        std::vector<std::string> expected = {"<update><interface name=\"wlan0\"><ssid>Lab net</ssid></interface></update>",
-                                             "<update><interface name=\"wlan1\"><ssid>Lab net</ssid></interface></update>"};
-        if (c.password) expected.push_back(set_password(c.password));
-        expect_committed(expected);
+        // A refused password change refuses the SSID with it.
+        if (!c.password) {
+            EXPECT_TRUE(committed_.empty()) << c.shown;
+            continue;
+        }
+        expect_committed({set_password(c.password), "<update><interface name=\"wlan0\"><ssid>Lab net</ssid></interface></update>",
+                          "<update><interface name=\"wlan1\"><ssid>Lab net</ssid></interface></update>"});
     }
     EXPECT_TRUE(admin::password_matches("g00d", hash().c_str()));
     // The request that changes the password still read the factory one;

@@ -1,7 +1,8 @@
 // Every administration page, in every kind of unit state: each of its forms
 // submitted exactly as a browser submits it as rendered changes nothing.
 // The model, the saved configuration and hostapd's files stay byte for
-// byte, hostapd gets no RELOAD and the page reports no error.
+// byte, hostapd gets no RELOAD and the page reports no error. And a request
+// that a page refuses writes nothing either, and says why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -172,10 +173,13 @@ std::string changes(const Snapshot& before, const Snapshot& after) {
     return out;
 }
 
-class PostBack : public admintest::ModelPage, public ::testing::WithParamInterface<UnitState> {
+// A unit whose pages are served with the device tools, in a given state.
+class UnitPages : public admintest::ModelPage {
 protected:
-    void SetUp() override {
-        if (GetParam().single_radio) options_.factory_default = single_radio_factory();
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(set_up(unit_states().front())); }
+
+    void set_up(const UnitState& state) {
+        if (state.single_radio) options_.factory_default = single_radio_factory();
         ASSERT_NO_FATAL_FAILURE(ModelPage::SetUp());
         // The device tools that the time and country pages run.
         const std::string web_root = dir_.path() + "/web";
@@ -184,11 +188,11 @@ protected:
         for (const char* verb : {"get", "set", "add", "remove"})
             std::filesystem::create_symlink(testsupport::binary_dir() + "/platform/tovabin/tova", web_root + "/tovabin/" + verb);
         std::string ap_def = testsupport::read_file(files_.dir() + "/ap-def.hdf");
-        if (GetParam().single_radio) ap_def += "RADIO_COUNT = 1\n";
-        files_.write("ap-def.hdf", ap_def + GetParam().ap_def_extra);
+        if (state.single_radio) ap_def += "RADIO_COUNT = 1\n";
+        files_.write("ap-def.hdf", ap_def + state.ap_def_extra);
         // (This process's query library keeps one connection: the tap's.)
-        if (!GetParam().statements.empty()) {
-            std::string result = write(GetParam().statements);
+        if (!state.statements.empty()) {
+            std::string result = write(state.statements);
             ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << result;
         }
         // Saved as it stands, as a unit in use has it.
@@ -223,6 +227,11 @@ protected:
     }
 };
 
+class PostBack : public UnitPages, public ::testing::WithParamInterface<UnitState> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(set_up(GetParam())); }
+};
+
 TEST_P(PostBack, EveryFormPostedBackAsShownChangesNothing) {
     // Let the commits of the state settle in hostapd first.
     ASSERT_TRUE(testsupport::wait_until([&] { return snapshot() == snapshot(); }));
@@ -251,5 +260,64 @@ TEST_P(PostBack, EveryFormPostedBackAsShownChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Units, PostBack, ::testing::ValuesIn(unit_states()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct Refusal {
+    admintest::Form form;
+    const char* error;   // what the page's error says
+};
+
+// A refused request writes nothing, whatever else it carried that was
+// acceptable, and the page says which input and why.
+TEST_F(UnitPages, ARefusedRequestWritesNothing) {
+    const Refusal refusals[] = {
+        {{{"action", "basic_settings"}, {"updatesettings", "1"}, {"ssid", "renamed"}, {"currentpassword", "velkiton"},
+          {"adminpassword", "n3wsecret"}, {"adminpasswordconfirm", "n3wsecrte"}},
+         ""},
+        {{{"action", "security_settings"}, {"update_settings", "1"}, {"security.station-isolation", "on"},
+          {"security_mode", "static-wep"}, {"radio_bss.open-system-authentication", "on"}},
+         "static-wep needs a stored WEP key"},
+        {{{"action", "security_settings"}, {"update_settings", "1"}, {"security.station-isolation", "on"},
+          {"security_mode", "wpa-personal"}, {"wpa-personal-key", "@unchanged@"}},
+         "invalid key"},
+        {{{"action", "vwn"}, {"grs.global-settings", "on"}, {"grs.radius-ip", "10.0.0.7"}, {"radios.myselected-radio", "wlan0"},
+          {"wlan0vlans.1.bss.hstatus", "up"}, {"wlan0vlans.1.bss.status", "1"}, {"wlan0vlans.1.bss.row", "1"},
+          {"wlan0vlans.1.interface.vlan-id", "12"}, {"wlan0vlans.1.bss.mac-acl-auth-type", "disable"},
+          {"wlan0vlans.2.bss.hstatus", "up"}, {"wlan0vlans.2.bss.status", "1"}, {"wlan0vlans.2.bss.row", "2"},
+          {"wlan0vlans.2.interface.vlan-id", "twelve"}},
+         "invalid vlan id"},
+        {{{"action", "vwn"}, {"radios.myselected-radio", "wlan0"}, {"wlan0vlans.1.bss.hstatus", "up"},
+          {"wlan0vlans.1.bss.status", "1"}, {"wlan0vlans.1.bss.row", "1"}, {"wlan0vlans.1.interface.vlan-id", "12"},
+          {"wlan0vlans.1.bss.mac-acl-auth-type", "disable"}, {"wlan0vlans.1.security", "static-wep"}},
+         "static-wep needs a stored WEP key"},
+        {{{"action", "wds"}, {"wds.wlan0wds0.status", "up"}, {"wds.wlan0wds0.remote-mac", "00:11:22:33:44:55"},
+          {"wds.wlan0wds1.status", "up"}},
+         "wlan0wds1 needs a remote MAC"},
+        {{{"action", "wds"}, {"wds.wlan0wds1.status", "up"}, {"wds.wlan0wds1.remote-mac", "00:11:22:33:44:55"},
+          {"wds.wlan0wds1.wds-security-policy", "wpa-personal"}, {"wds.wlan0wds1.wds-wpa-psk-key", "@unchanged@"}},
+         "wlan0wds1: invalid key"},
+        {{{"action", "wds"}, {"wds.wlan0wds1.status", "up"}, {"wds.wlan0wds1.remote-mac", "00:11:22:33:44:55"},
+          {"wds.wlan0wds1.wds-security-policy", "static-wep"}},
+         "static-wep needs a stored WEP key"},
+        {{{"action", "ntp_handler"}, {"time_zone", "Germany"}, {"useCustomNtpServer", "1"}, {"customServerName", "a b"}},
+         "Invalid NTP server"},
+        {{{"action", "snmp"}, {"traphost.host", "bad host;"}, {"traphost.community", "c"}}, "invalid trap host"},
+        {{{"action", "mac_del"}, {"acl_status", "1"}, {"mac-add-list.0", "00:11:22:33:44:55"}, {"mac-add-list.1", "nonsense"}},
+         "mac"},
+        {{{"action", "basic_settings_handler"}, {"countrycode", "xx"}, {"static-ip-update", "10.1.2.3"}}, "Unknown country code"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(testsupport::form_encode(r.form));
+        const Snapshot before = snapshot();
+        std::string page = post(r.form);
+        if (*r.error) {
+            EXPECT_NE(admintest::page_errors(page).find(r.error), std::string::npos) << admintest::page_errors(page);
+        }
+        EXPECT_EQ(changes(before, snapshot()), "");
+    }
+}
 
 }  // namespace

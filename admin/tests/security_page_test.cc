@@ -127,6 +127,11 @@ TEST_F(SecurityPage, RefusalsWriteNothing) {
 // Static WEP: the check boxes turn a flag on where it is off; a box not
 // sent turns it off where it is on.
 TEST_F(SecurityPage, StaticWepFollowsTheCheckBoxes) {
+    // Static WEP needs stored keys (no page takes them).
+    std::string stored = testsupport::qerl(
+        "<write-transaction>" + iface("wlan0", "wep-key-1", "0123456789abcdef0123456789") +
+        iface("wlan1", "wep-key-1", "0123456789abcdef0123456789") + "</write-transaction>");
+    ASSERT_NE(stored.find("<rc>0</rc>"), std::string::npos) << stored;
     post(update({{"security_mode", "static-wep"}, {"radio_bss.shared-key-authentication", "on"}}));
     expect_committed(std::vector<std::string>{iface("wlan0", "security", "static-wep"), iface("wlan1", "security", "static-wep")} +
                      std::vector<std::string>{bss("wlan0bssvap0", "open-system-authentication", "off"),

@@ -331,8 +331,13 @@ TEST_F(SystemInBrowser, BasicSettingsPageSetsTheSsidOfEveryRadio) {
     browser.click(browser.find("form.basic button[type='submit']"));
     ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists("#error-notconfirmed"); })) << browser.source();
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
+    // The refused password refuses the form: the SSID stays.
+    EXPECT_EQ(browser.property(browser.find("#ssid"), "value"), "accesspoint");
+    browser.type(browser.find("#ssid"), "Office <net>");
+    browser.click(browser.find("form.basic button[type='submit']"));
     // Markup is taken out of the SSID.
-    EXPECT_EQ(browser.property(browser.find("#ssid"), "value"), "Office");
+    ASSERT_TRUE(testsupport::wait_until([&] { return browser.property(browser.find("#ssid"), "value") == "Office"; }))
+        << browser.source();
     EXPECT_TRUE(browser.exists("#warning-factory"));
     browser.screenshot(testsupport::artifacts_dir() + "/basic_settings_page.png");
     for (const char* radio : {"wlan0", "wlan1"}) {
