@@ -153,7 +153,8 @@ TEST_F(ToolsInBrowser, SavedConfigurationsRestoreToTheSameModel) {
         {{"action", "ntp_handler"}, {"time_zone", "Germany"}},
         {{"action", "basic_settings_handler"}, {"countrycode", "de"}},
         {{"action", "apc_compat"}, {"accessPointName", "lab-ap"}},
-        {{"action", "changepassword"}, {"currentpassword", "velkiton"}, {"adminpassword", "s3cond-pass"}},
+        {{"action", "changepassword"}, {"currentpassword", "velkiton"}, {"adminpassword", "s3cond-pass"},
+         {"adminpasswordconfirm", "s3cond-pass"}},
     };
     for (const Form& form : pages) {
         testsupport::HttpResponse r = system_.post("/webadmin", testsupport::form_encode(form));
