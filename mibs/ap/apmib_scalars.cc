@@ -62,11 +62,7 @@ Check community() {
     c.no_blanks = true;
     return c;
 }
-Check secret_text() {
-    Check c = Check::length(0, 127);
-    c.fail = SNMP_ERR_WRONGLENGTH;
-    return c;
-}
+Check secret_text() { return sized_text(0, 127); }
 Check integer(int64_t low, int64_t high) { return Check::range(ASN_INTEGER, low, high); }
 Check countries() {
     Check c = Check::any(ASN_INTEGER);
@@ -327,12 +323,17 @@ mibtable::ScalarSpec bind(const ScalarDef& d, Model& model, const std::vector<oi
         return model.set(d.cls, instance_of(d), writes, text_of(d, v)) ? SNMP_ERR_NOERROR : SNMP_ERR_COMMITFAILED;
     };
     col.save = [&d, &model, writes, trap](const NoRow&) -> std::optional<Value> {
-        // The only trap host is the list's every member.
-        if (trap && !TrapHost(model).any()) return std::nullopt;
+        // No trap host before: the one a SET inserts goes again.
+        if (trap && !TrapHost(model).any()) {
+            Value none;
+            none.present = false;
+            return none;
+        }
         return save_texts(model, {Place{d.cls, instance_of(d), writes, {}}});
     };
     col.restore = [&model](NoRow&, const Value& saved) {
-        return restore_texts(model, saved) ? SNMP_ERR_NOERROR : SNMP_ERR_UNDOFAILED;
+        bool ok = saved.present ? restore_texts(model, saved) : model.remove("traphost", std::nullopt);
+        return ok ? SNMP_ERR_NOERROR : SNMP_ERR_UNDOFAILED;
     };
     return spec;
 }

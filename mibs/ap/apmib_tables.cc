@@ -182,10 +182,11 @@ Column<Row> row_status(unsigned number, const char* name, std::function<bool(con
     c.set = [insert, remove, ctx](Row& row, const Value& v) {
         bool creates = v.number == 4 && row.created, destroys = v.number == 6 && !row.created;
         if (!creates && !destroys) return SNMP_ERR_NOERROR;
-        if (!(creates ? insert(row) : remove(row))) return SNMP_ERR_COMMITFAILED;
-        row.acted = true;
-        ctx.stale();
-        return SNMP_ERR_NOERROR;
+        bool ok = creates ? insert(row) : remove(row);
+        // A failed insert or removal that stands in the model is taken back too.
+        row.acted = ok || ctx.model.writer().last_failure() == Model::Failure::stood;
+        if (row.acted) ctx.stale();
+        return ok ? SNMP_ERR_NOERROR : SNMP_ERR_COMMITFAILED;
     };
     c.save = [](const Row& row) { return Value::integer(row.created ? 0 : 1); };
     c.restore = [insert, remove, ctx](Row& row, const Value& saved) {
@@ -483,7 +484,7 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
         return [&m, where, property](const Row& row) { return read_text(m, where(row, property)); };
     };
     Column<Row> psk = one_place(7, "presharekey", ASN_OCTET_STR, [t = text_at(if_place, "wpa-personal-key")](const Row& r) { return text_value(t(r)); },
-                                Check::length(0, 63), at(if_place, "wpa-personal-key"), octets, ctx);
+                                Check::text(0, 63), at(if_place, "wpa-personal-key"), octets, ctx);
     psk.secret = true;
     return {
         read_only(1, "vapIndex", ASN_INTEGER, [](const Row& r) { return r.index[1]; }),
@@ -491,7 +492,7 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
                   [t = text_at(vap_place, "status")](const Row& r) { return word_value(t(r), "up"); },
                   Check::truth_value(), at(vap_place, "status"), truth("up", "down"), ctx),
         one_place(3, "ssid", ASN_OCTET_STR,
-                  [t = text_at(if_place, "ssid")](const Row& r) { return text_value(t(r)); }, Check::length(0, 32),
+                  [t = text_at(if_place, "ssid")](const Row& r) { return text_value(t(r)); }, Check::text(0, 32),
                   at(if_place, "ssid"), octets, ctx),
         one_place(4, "hidenetworkname", ASN_INTEGER,
                   [t = text_at(bss_place, "ignore-broadcast-ssid")](const Row& r) { return word_value(t(r), "on"); },
@@ -536,7 +537,7 @@ std::vector<Column<Row>> vap_wep_columns(const Ctx& ctx) {
         const char* key = keys[k];
         Column<Row> c = one_place(
             2 + k, names[k], ASN_OCTET_STR, [&m, key](const Row& r) { return text_value(read_text(m, if_place(r, key))); },
-            Check::length(0, 40), [key](const Row& r) { return if_place(r, key); }, octets, ctx);
+            Check::text(0, 40), [key](const Row& r) { return if_place(r, key); }, octets, ctx);
         c.secret = true;
         out.push_back(std::move(c));
     }
@@ -599,7 +600,7 @@ std::vector<Column<Row>> access_list_columns(const Ctx& ctx) {
     };
 }
 
-std::optional<Row> create_access_list_row(const netsnmp_variable_list* indexes) {
+std::optional<Row> create_access_list_row(Model&, const netsnmp_variable_list* indexes) {
     if (!indexes || indexes->type != ASN_INTEGER || !indexes->val.integer) return std::nullopt;
     const netsnmp_variable_list* mac = indexes->next_variable;
     if (!mac || mac->type != ASN_OCTET_STR || mac->val_len != 6) return std::nullopt;
@@ -660,13 +661,23 @@ std::vector<Column<Row>> ap_columns(const char* prefix, const Ctx* known) {
     return out;
 }
 
-std::optional<Row> create_known_ap_row(const netsnmp_variable_list* indexes) {
+// A SET's row for an AP the radios do not hear now: an AP the unit knows
+// (a known-AP configuration, named by its MAC in either case) is a row that
+// exists, so destroy removes it; any other AP is a new row.
+std::optional<Row> create_known_ap_row(Model& model, const netsnmp_variable_list* indexes) {
     if (!indexes || indexes->type != ASN_OCTET_STR || indexes->val_len != 6) return std::nullopt;
     std::string octets(reinterpret_cast<const char*>(indexes->val.string), 6);
     std::string text = mibtable::octets_to_mac_text(octets);
     Row row{{Value::octet_string(octets)}, text, "", {}};
     row.data.nodes = {{"name", text}, {"mac", text}};
     row.created = true;
+    for (const ModelRow& known : model.grid("known-ap-config", {}, std::nullopt, 1).value_or(std::vector<ModelRow>{})) {
+        auto name = known.name();
+        if (!name || !equal_icase(name, text)) continue;
+        row.data.nodes = {{"name", *name}, {"mac", *name}};
+        row.created = false;
+        break;
+    }
     return row;
 }
 
@@ -717,7 +728,7 @@ struct TableDef {
     std::vector<u_char> index_types;
     Loader load;
     std::function<std::vector<Column<Row>>(const Ctx&)> columns;
-    std::function<std::optional<Row>(const netsnmp_variable_list*)> create = {};
+    std::function<std::optional<Row>(Model&, const netsnmp_variable_list*)> create = {};
 };
 
 std::vector<TableDef> table_defs() {
@@ -762,7 +773,9 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, C
         spec.max_column = spec.columns.back().number;
         spec.saves = &model;
         spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
-        spec.create = def.create;
+        if (def.create) spec.create = [create = def.create, &model](const netsnmp_variable_list* indexes) {
+            return create(model, indexes);
+        };
         out.push_back(std::make_unique<Table>(std::move(spec)));
     }
     return out;

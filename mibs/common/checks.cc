@@ -1,6 +1,7 @@
 #include "mibs/common/checks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace mibtable {
 
@@ -109,11 +110,19 @@ bool listed(const Check& check, int64_t v) {
     return std::find(check.values.begin(), check.values.end(), v) != check.values.end();
 }
 
+// INTEGER is 32 bits with a sign, the unsigned types 32 bits without.
+bool fits_32_bits(const Value& value) {
+    if (!value.is_number()) return true;
+    if (value.type == ASN_INTEGER) return value.number >= INT32_MIN && value.number <= INT32_MAX;
+    return value.number >= 0 && value.number <= UINT32_MAX;
+}
+
 }  // namespace
 
 int run_check(const Check& check, const Value& value, const std::optional<Value>& old) {
     if (!value.present) return SNMP_ERR_GENERR;
     if (value.type != check.type) return SNMP_ERR_WRONGTYPE;
+    if (!fits_32_bits(value)) return SNMP_ERR_WRONGVALUE;
     switch (check.kind) {
     case Check::Kind::any:
         return SNMP_ERR_NOERROR;
@@ -124,6 +133,8 @@ int run_check(const Check& check, const Value& value, const std::optional<Value>
     case Check::Kind::length: {
         auto n = static_cast<int64_t>(value.octets.size());
         if (check.values.empty() ? n < check.low || n > check.high : !listed(check, n)) return check.fail;
+        // A NUL would cut the model's text short: never taken as text.
+        if (check.text_only && value.octets.find('\0') != std::string::npos) return SNMP_ERR_WRONGVALUE;
         if (check.text_only && (has_control_octet(value.octets) || !is_utf8(value.octets))) return check.fail;
         if (check.no_blanks && value.octets.find(' ') != std::string::npos) return check.fail;
         return SNMP_ERR_NOERROR;

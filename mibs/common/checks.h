@@ -2,7 +2,8 @@
 // takes, then one test (a range, a list of values, a length, an IPv4
 // address, a RowStatus transition) and the status a failed test answers. One function runs them
 // all, in the order every check of these modules follows: a value at all
-// (genErr), its type (wrongType), the column's own test.
+// (genErr), its type (wrongType), a number within the type's 32 bits
+// (wrongValue), the column's own test.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ struct Check {
     std::vector<int64_t> values;  // one_of: every value the column takes; length: every length, when given
     int fail = SNMP_ERR_WRONGVALUE;
     // Octet strings: control octets (below 0x20, and 0x7f) and octets that
-    // are not UTF-8, which the model's text cannot carry, answer `fail`.
+    // are not UTF-8, which the model's text cannot carry, answer `fail`; a
+    // NUL answers wrongValue whatever `fail` is.
     bool text_only = false;
     // Octet strings: blanks (0x20) answer `fail` too.
     bool no_blanks = false;

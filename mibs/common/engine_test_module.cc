@@ -12,7 +12,9 @@
 //   .3.0 gammaMode (the "gamma" singleton's "mode", 1..12); its COMMIT
 //   hook counts in "commits", and refuses a mode of 11.
 // A committed SET saves the model: each save counts in the "config"
-// instance's "saves".
+// instance's "saves" ("alone": those not made with a write), and what the
+// last one saved is written as "saved" lines; a line "savefail" makes every
+// save fail.
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -44,29 +46,54 @@ public:
             std::istringstream fields(line);
             for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
             if (f.size() == 2 && f[0] == "refuse") refused.insert(f[1]);
+            if (f.size() == 1 && f[0] == "savefail") save_fails = true;
+            if (f.size() == 5 && f[0] == "saved") put_saved(f[1], f[2], f[3], f[4]);
             if (f.size() == 4) put(f[0], f[1], f[2], f[3]);
             if (f.size() == 3) put(f[0], f[1], f[2], "");
         }
     }
     bool write(const std::vector<mibtable::Statement>& statements) override {
         bool ok = FakeModel::write(statements);
-        for (const mibtable::Statement& s : statements) {
-            if (ok && s.class_name == "config")
-                put("config", "config", "saves", std::to_string(mibtable::atoi_like(stored("config", "config", "saves").value_or("0")) + 1));
+        persist();
+        return ok;
+    }
+    bool save() override {
+        bool ok = FakeModel::save();
+        persist();
+        return ok;
+    }
+
+private:
+    void put_saved(const std::string& cls, const std::string& name, const std::string& prop, const std::string& value) {
+        for (Instance& i : saved_classes[cls]) {
+            if (i.name == name) {
+                i.props.emplace_back(prop, value);
+                return;
+            }
         }
+        saved_classes[cls].push_back({name, {{prop, value}}});
+    }
+    void persist() {
+        put("config", "config", "saves", std::to_string(saves_with_writes + saves_alone));
+        put("config", "config", "alone", std::to_string(saves_alone));
         std::ofstream out(path_ + ".tmp");
+        if (save_fails) out << "savefail\n";
         for (const std::string& r : refused) out << "refuse\t" << r << "\n";
         for (const auto& [cls, instances] : classes) {
             for (const Instance& i : instances) {
                 for (const auto& [p, v] : i.props) out << cls << "\t" << i.name << "\t" << p << "\t" << v << "\n";
             }
         }
+        for (const auto& [cls, instances] : saved_classes) {
+            for (const Instance& i : instances) {
+                for (const auto& [p, v] : i.props)
+                    out << "saved\t" << cls << "\t" << i.name << "\t" << p << "\t" << v << "\n";
+            }
+        }
         out.close();
         std::rename((path_ + ".tmp").c_str(), path_.c_str());
-        return ok;
     }
 
-private:
     std::string path_;
 };
 

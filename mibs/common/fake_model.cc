@@ -36,6 +36,7 @@ std::string describe(const Statement& s) {
     static const char* const ops[] = {"update", "insert", "remove"};
     std::string out = std::string(ops[static_cast<int>(s.op)]) + " " + s.class_name + " " + s.instance.value_or("-");
     for (const auto& [p, v] : s.values) out += " " + p + "=" + v;
+    for (const std::string& p : s.removes) out += " -" + p;
     for (const Where& w : s.where) out += " where " + w.property + "=" + w.value;
     return out;
 }
@@ -129,6 +130,10 @@ bool FakeModel::apply(Classes& data, const Statement& s) {
         for (Instance& i : instances) {
             if (!selected(i, s.instance, s.where)) continue;
             for (const auto& [p, v] : s.values) put_property(i, p, v);
+            for (const std::string& p : s.removes) {
+                i.props.erase(std::remove_if(i.props.begin(), i.props.end(), [&](const auto& kv) { return kv.first == p; }),
+                              i.props.end());
+            }
             any = true;
         }
         return any;
@@ -167,12 +172,34 @@ bool FakeModel::remove_value(const std::string& cls, const std::optional<std::st
 
 bool FakeModel::write(const std::vector<Statement>& statements) {
     ++requests;
+    const bool saves = std::exchange(save_next_, false);
+    last_failure_ = Failure::refused;
     Classes copy = classes;
     for (const Statement& s : statements) {
         if (!apply(copy, s)) return false;
     }
     classes = std::move(copy);
+    ++writes_made_;
     for (const Statement& s : statements) writes.push_back(describe(s));
+    if (saves && !(save_now() && ++saves_with_writes)) {
+        // As the daemon: the writes stand, the answer is a failure.
+        last_failure_ = Failure::stood;
+        return false;
+    }
+    last_failure_ = Failure::none;
+    took_save_ = saves;
+    return true;
+}
+
+bool FakeModel::save() {
+    ++requests;
+    return save_now() && ++saves_alone;
+}
+
+bool FakeModel::save_now() {
+    if (save_fails) return false;
+    writes.push_back("save");
+    saved_classes = classes;
     return true;
 }
 

@@ -23,8 +23,16 @@ public:
     // "class.property" refuses every write of the property,
     // "class.property=value" that one value.
     std::set<std::string> refused;
-    // Every statement applied: "update bss wlan0bssvap0 status=up".
+    // Every statement applied: "update bss wlan0bssvap0 status=up", and
+    // "save" for each save of the running configuration.
     std::vector<std::string> writes;
+    // Saves fail; a write carrying one stands and answers a failure.
+    bool save_fails = false;
+    // What the last save saved.
+    std::map<std::string, std::vector<Instance>> saved_classes;
+    // Saves made: with a write, and on their own.
+    int saves_with_writes = 0;
+    int saves_alone = 0;
     int requests = 0;
 
     // Sets a property, adding the instance after the others when new.
@@ -45,8 +53,10 @@ public:
     bool write(const std::vector<Statement>& statements) override;
     bool remove_value(const std::string& cls, const std::optional<std::string>& instance,
                       const std::string& prop) override;
+    bool save() override;
 
 private:
+    bool save_now();
     using Classes = std::map<std::string, std::vector<Instance>>;
     bool apply(Classes& data, const Statement& s);
     bool takes(const std::string& cls, const std::string& prop, const std::string& value) const;

@@ -52,7 +52,21 @@ protected:
             std::vector<std::string> f;
             std::istringstream fields(line);
             for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
-            if (f.size() >= 3 && f[0] != "refuse") out[f[0] + " " + f[1] + " " + f[2]] = f.size() > 3 ? f[3] : "";
+            if (f.size() >= 3 && f[0] != "refuse" && f[0] != "saved")
+                out[f[0] + " " + f[1] + " " + f[2]] = f.size() > 3 ? f[3] : "";
+        }
+        return out;
+    }
+    // The same of what the last save saved.
+    std::map<std::string, std::string> saved() {
+        std::map<std::string, std::string> out;
+        std::istringstream in(testsupport::read_file(model_file_));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+            if (f.size() == 5 && f[0] == "saved") out[f[1] + " " + f[2] + " " + f[3]] = f[4];
         }
         return out;
     }
@@ -108,46 +122,88 @@ TEST_F(Engine, OneSetAcrossTablesWithTheSameKeys) {
     EXPECT_EQ(m["beta beta1 level"], "40");
 }
 
-// One save for a SET that commits, whatever it names; none for a refused one.
-TEST_F(Engine, ACommittedSetSavesTheModelOnce) {
-    auto r = snmpd_->set({oid(1, 2, 1), "s", "alpha-new", oid(2, 2, 1), "s", "beta-new", kBase + ".3.0", "i", "4"});
+// A SET that commits is saved before it is answered, the save going with
+// its last write; what a COMMIT hook writes is saved after it; a refused
+// SET saves nothing.
+TEST_F(Engine, ACommittedSetIsSavedBeforeItsAnswer) {
+    auto r = snmpd_->set({oid(1, 2, 1), "s", "alpha-new", oid(2, 3, 1), "i", "40"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] == "1"; })) << model()["config config saves"];
+    auto m = model(), s = saved();
+    EXPECT_EQ(m["config config saves"], "1");
+    EXPECT_EQ(m["config config alone"], "0");
+    EXPECT_EQ(s["alpha alpha1 label"], "alpha-new");
+    EXPECT_EQ(s["beta beta1 level"], "40");
     r = snmpd_->set({oid(1, 2, 1), "s", "again", oid(1, 3, 1), "i", "13"});
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(model()["config config saves"], "1");
-    r = snmpd_->set({kBase + ".3.0", "i", "5"});
+    // The scalar's hook counts its commits in the model: saved too.
+    r = snmpd_->set({kBase + ".3.0", "i", "5", oid(2, 2, 9), "s", "created"});
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] == "2"; })) << model()["config config saves"];
-    EXPECT_EQ(model()["alpha alpha1 label"], "alpha-new");
+    s = saved();
+    EXPECT_EQ(s["gamma gamma mode"], "5");
+    EXPECT_EQ(s["gamma gamma commits"], "1");
+    EXPECT_EQ(s["beta beta9 label"], "created");
+    EXPECT_EQ(s["alpha alpha1 label"], "alpha-new");
 }
 
-// SETs committed close together share a save; the last value is saved, and
-// a save still pending when the agent stops is made before it ends.
-TEST_F(Engine, SetsCommittedTogetherShareASave) {
+// Every answered SET is saved, so a stop right after loses none.
+TEST_F(Engine, EverySetAnsweredIsSaved) {
     constexpr int kManagers = 4, kEach = 5;
     std::vector<std::thread> managers;
     std::atomic<int> committed{0};
     for (int m = 0; m < kManagers; ++m) {
         managers.emplace_back([&, m] {
             for (int i = 0; i < kEach; ++i) {
-                if (snmpd_->set({kBase + ".3.0", "i", std::to_string(m == 0 && i == kEach - 1 ? 7 : 4)}).status == 0)
-                    ++committed;
+                if (snmpd_->set({oid(1, 3, 1), "i", std::to_string(20 + m * kEach + i)}).status == 0) ++committed;
             }
         });
     }
     for (std::thread& t : managers) t.join();
     ASSERT_EQ(committed.load(), kManagers * kEach);
-    EXPECT_TRUE(testsupport::wait_until([&] { return model()["config config saves"] != "0"; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LT(std::stoi(model()["config config saves"]), kManagers * kEach);
-
-    const int before = std::stoi(model()["config config saves"]);
-    ASSERT_EQ(snmpd_->set({kBase + ".3.0", "i", "5"}).status, 0);
+    EXPECT_EQ(std::stoi(model()["config config saves"]), kManagers * kEach);
+    EXPECT_EQ(saved()["alpha alpha1 level"], model()["alpha alpha1 level"]);
+    ASSERT_EQ(snmpd_->set({oid(1, 3, 1), "i", "99"}).status, 0);
     snmpd_->stop();
-    EXPECT_EQ(std::stoi(model()["config config saves"]), before + 1);
-    EXPECT_EQ(model()["gamma gamma mode"], "5");
+    EXPECT_EQ(saved()["alpha alpha1 level"], "99");
+}
+
+// A SET whose save fails is answered commitFailed and undone: model and
+// saved state as they were.
+TEST_F(Engine, ASetWhoseSaveFailsIsUndone) {
+    ASSERT_EQ(snmpd_->set({oid(1, 3, 1), "i", "11"}).status, 0);
+    snmpd_->stop();
+    testsupport::write_file(model_file_, "savefail\n" + testsupport::read_file(model_file_));
+    snmpd_->start();
+    auto r = snmpd_->set({oid(1, 2, 1), "s", "alpha-new", oid(2, 3, 1), "i", "40", kBase + ".3.0", "i", "4"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    auto m = model(), s = saved();
+    EXPECT_EQ(m["alpha alpha1 label"], "first");
+    EXPECT_EQ(m["beta beta1 level"], "20");
+    EXPECT_EQ(m["gamma gamma mode"], "3");
+    EXPECT_EQ(m["gamma gamma commits"], "");
+    EXPECT_EQ(s["alpha alpha1 label"], "first");
+    EXPECT_EQ(s["alpha alpha1 level"], "11");
+    EXPECT_EQ(s["beta beta1 level"], "20");
+}
+
+// The same object twice in one request is set once; twice with different
+// values it is refused.
+TEST_F(Engine, AnObjectNamedTwiceIsSetOnce) {
+    auto r = snmpd_->set({oid(2, 2, 7), "s", "new", oid(2, 2, 7), "s", "new", kBase + ".3.0", "i", "6", kBase + ".3.0",
+                          "i", "6"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto m = model();
+    EXPECT_EQ(m["beta beta7 label"], "new");
+    EXPECT_EQ(m["gamma gamma commits"], "1");
+    for (const auto& twice : std::vector<std::vector<std::string>>{
+             {oid(1, 2, 1), "s", "one", oid(1, 2, 1), "s", "two"},
+             {kBase + ".3.0", "i", "7", kBase + ".3.0", "i", "8"}}) {
+        r = snmpd_->set(twice);
+        EXPECT_NE(r.output.find("inconsistentValue"), std::string::npos) << r.output;
+    }
+    m = model();
+    EXPECT_EQ(m["alpha alpha1 label"], "first");
+    EXPECT_EQ(m["gamma gamma mode"], "6");
 }
 
 TEST_F(Engine, ARefusedActionIsUndoneInBothTables) {

@@ -38,11 +38,21 @@ std::optional<std::vector<std::vector<ModelRow>>> Model::select(const std::vecto
 }
 
 bool Model::write(const std::vector<Statement>& statements) {
+    save_next_ = false;
+    last_failure_ = Failure::refused;
     if (statements.size() != 1) return false;
     const Statement& s = statements.front();
-    if (s.op != Statement::Op::update || s.values.size() != 1 || !s.where.empty()) return false;
-    return set(s.class_name, s.instance, s.values.front().first, s.values.front().second);
+    if (s.op != Statement::Op::update || s.values.size() + s.removes.size() != 1 || !s.where.empty()) return false;
+    bool ok = s.removes.empty() ? set(s.class_name, s.instance, s.values.front().first, s.values.front().second)
+                                : remove_value(s.class_name, s.instance, s.removes.front());
+    if (ok) {
+        last_failure_ = Failure::none;
+        ++writes_made_;
+    }
+    return ok;
 }
+
+bool Model::save() { return update("config", std::nullopt, {{"startup", "running"}}); }
 
 bool Model::update(const std::string& class_name, const std::optional<std::string>& instance,
                    std::vector<std::pair<std::string, std::string>> values, std::vector<Where> where) {

@@ -39,7 +39,8 @@ struct Where {
 // One statement of a write: an update of the selected instances, the
 // insert of an instance (of a group member: `instance` is the group), or
 // the removal of the selected instances. `where` narrows the selection
-// (every condition must hold); an insert has none.
+// (every condition must hold); an insert has none. An update may also
+// take values away (`removes`: the instances have none for them after).
 struct Statement {
     enum class Op { update, insert, remove };
     Op op = Op::update;
@@ -47,6 +48,7 @@ struct Statement {
     std::optional<std::string> instance;  // nothing: the singleton, or every instance
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<Where> where;
+    std::vector<std::string> removes{};
 };
 
 // A class's instances to read (all of them, or the one named) and their
@@ -122,6 +124,35 @@ public:
     // Writes an undo copy back: the text, or the value taken away again.
     bool write_back(const std::string& class_name, const std::optional<std::string>& instance,
                     const std::string& property, const Value& saved);
+
+    // The model that carries out this one's writes (itself, unless it
+    // wraps another): the outcomes and saves below are its.
+    virtual Model& writer() { return *this; }
+
+    // What became of the last write that failed: `refused` changed nothing;
+    // `stood` left its writes in the model although it failed (the device
+    // could not carry them out, the save that went with it failed, or no
+    // answer came), so UNDO must write the old values back.
+    enum class Failure { none, refused, stood };
+    Failure last_failure() const { return last_failure_; }
+    void forget_failure() { last_failure_ = Failure::none; }
+
+    // The next write also saves the running configuration, in the same
+    // request to the model. `took_save` tells, once, whether a write did
+    // and the model answered it done.
+    void save_with_next_write(bool on) { save_next_ = on; }
+    bool save_pending() const { return save_next_; }
+    bool took_save() { return std::exchange(took_save_, false); }
+    // Saves the running configuration; true when it was saved.
+    virtual bool save();
+    // Writes that changed (or may have changed) the model so far.
+    unsigned long writes_made() const { return writes_made_; }
+
+protected:
+    Failure last_failure_ = Failure::none;
+    unsigned long writes_made_ = 0;
+    bool save_next_ = false;
+    bool took_save_ = false;
 };
 
 }  // namespace mibtable

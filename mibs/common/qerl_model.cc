@@ -49,17 +49,6 @@ bool where_list(const std::vector<Where>& where, PvPtr* out) {
     return true;
 }
 
-bool values_list(const std::vector<std::pair<std::string, std::string>>& values, PvPtr* out) {
-    query_pv* last = nullptr;
-    for (const auto& [name, value] : values) {
-        query_pv* node = qerlquery_new_pv(name.c_str(), value.c_str(), last);
-        if (!node) return false;
-        if (!*out) out->reset(node);
-        last = node;
-    }
-    return true;
-}
-
 // Letters, digits, "-" and "_", starting with a letter: the model's names.
 bool model_name(const std::string& name) {
     if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -102,6 +91,10 @@ bool append_statement(std::string* doc, const Statement& s) {
         if (!append_text(doc, value)) return false;
         *doc += "</" + name + ">";
     }
+    for (const std::string& name : s.removes) {
+        if (s.op != Statement::Op::update || !model_name(name)) return false;
+        *doc += "<" + name + " remove=\"yes\"/>";
+    }
     *doc += "</" + s.class_name + "></" + op + ">";
     if (s.where.empty()) return true;
     std::string condition;
@@ -116,9 +109,34 @@ bool append_statement(std::string* doc, const Statement& s) {
     return true;
 }
 
+// The statement that saves the running configuration once the others are
+// committed.
+const Statement& save_statement() {
+    static const Statement save{Statement::Op::update, "config", std::nullopt, {{"startup", "running"}}, {}, {}};
+    return save;
+}
+
 struct TextFree {
     void operator()(char* text) const { std::free(text); }
 };
+
+using Clock = std::chrono::steady_clock;
+
+// The modules' time-out for one model read, unless the environment sets
+// one: the agent answers every subtree from one thread.
+constexpr const char* kShortTimeout = "2";
+// A write that got no answer after this long found the daemon silent; a
+// missing daemon fails at once.
+constexpr std::chrono::milliseconds kSlowFailure{1000};
+
+// The library's time-out as it reads it (QERLQUERY_TIMEOUT seconds, 60
+// when unset).
+Clock::duration read_timeout() {
+    const char* env = std::getenv("QERLQUERY_TIMEOUT");
+    double seconds = env && *env ? std::strtod(env, nullptr) : 0;
+    if (!(seconds > 0)) seconds = 60;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 }  // namespace
 
@@ -164,11 +182,7 @@ std::vector<ModelNode> QerlModel::get_call(const std::string& class_name, const 
 
 bool QerlModel::set_call(const std::string& class_name, const std::optional<std::string>& instance,
                     const std::string& property, const std::string& value) {
-    PvPtr list(qerlquery_new_pv_solo(property.c_str(), value.c_str()));
-    if (!list) return false;
-    DEBUGMSGTL((token_.c_str(), "set %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
-                property.c_str()));
-    return qerlquery_set_pv(class_name.c_str(), c_str_or_null(instance), list.get(), nullptr) == 0;
+    return write_call({Statement{Statement::Op::update, class_name, instance, {{property, value}}, {}, {}}});
 }
 
 }  // namespace mibtable
@@ -187,31 +201,47 @@ std::vector<ModelNode> QerlModel::get_where_call(const std::string& class_name, 
 
 namespace {
 
-// Evaluates a document; true when the daemon took every statement.
-bool accepted(const std::string& doc) {
-    char* reply = nullptr;
-    int length = 0;
-    if (qerlquery_qerl_eval(doc.c_str(), &reply, &length) != 0) return false;
-    std::unique_ptr<char, TextFree> owned(reply);
-    // "<qerl_result><rc>0</rc>...": the daemon took every statement.
-    return std::string_view(reply, static_cast<size_t>(length)).find("<qerl_result><rc>0</rc>") != std::string_view::npos;
+// The reply's number in <name>; -1 when it has none.
+long result_number(std::string_view reply, std::string_view name) {
+    std::string open = "<" + std::string(name) + ">";
+    size_t at = reply.find(open);
+    if (at == std::string_view::npos) return -1;
+    at += open.size();
+    size_t end = reply.find('<', at);
+    std::string digits(reply.substr(at, end == std::string_view::npos ? 0 : end - at));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::strtol(digits.c_str(), nullptr, 10);
 }
+
+// The daemon's answer for writes that stand though the device could not
+// carry them out, or an action among them (the save) failed.
+constexpr long kCommittedButFailed = 7;
+
+// A write waits as long as a commit may wait for hostapd: an answer given
+// up on early could tell a manager "failed" of a write that then lands.
+constexpr const char* kWriteTimeout = "60";
+
+// The query library's time-out set for the writes of one scope.
+class WriteTimeout {
+public:
+    WriteTimeout() {
+        if (const char* was = std::getenv("QERLQUERY_TIMEOUT")) was_ = was;
+        setenv("QERLQUERY_TIMEOUT", kWriteTimeout, 1);
+    }
+    ~WriteTimeout() {
+        if (was_) setenv("QERLQUERY_TIMEOUT", was_->c_str(), 1);
+        else unsetenv("QERLQUERY_TIMEOUT");
+    }
+
+private:
+    std::optional<std::string> was_;
+};
 
 }  // namespace
 
 bool QerlModel::remove_value_call(const std::string& class_name, const std::optional<std::string>& instance,
                              const std::string& property) {
-    if (!model_name(class_name) || !model_name(property)) return false;
-    std::string doc = "<?xml version=\"1.0\"?><qerl><update><" + class_name;
-    if (instance) {
-        doc += " name=\"";
-        if (!append_text(&doc, *instance)) return false;
-        doc += '"';
-    }
-    doc += "><" + property + " remove=\"yes\"/></" + class_name + "></update></qerl>";
-    DEBUGMSGTL((token_.c_str(), "remove %s %s %s\n", class_name.c_str(), instance ? instance->c_str() : "-",
-                property.c_str()));
-    return accepted(doc);
+    return write_call({Statement{Statement::Op::update, class_name, instance, {}, {}, {property}}});
 }
 
 namespace {
@@ -290,56 +320,70 @@ std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select_call(const s
     return out;
 }
 
+// Every write is one document, so its answer tells a refusal (nothing
+// changed) from writes that stand but failed, and a save can go with it.
 bool QerlModel::write_call(const std::vector<Statement>& statements) {
+    const bool saves = std::exchange(save_next_, false);
+    last_failure_ = Failure::refused;
+    silent_ = false;
     if (statements.empty()) return true;
-    if (statements.size() > 1) {
-        auto doc = transaction_document(statements);
-        if (!doc) return false;
-        DEBUGMSGTL((token_.c_str(), "write-transaction of %zu statements\n", statements.size()));
-        return accepted(*doc);
+    std::vector<Statement> all = statements;
+    if (saves) all.push_back(save_statement());
+    auto doc = transaction_document(all);
+    if (!doc) return false;
+    DEBUGMSGTL((token_.c_str(), "write %s %s, %zu statements%s\n", statements.front().class_name.c_str(),
+                statements.front().instance.value_or("-").c_str(), statements.size(), saves ? " and the save" : ""));
+    char* reply = nullptr;
+    int length = 0;
+    const Clock::time_point started = Clock::now();
+    int status;
+    {
+        WriteTimeout wait_for_the_commit;
+        status = qerlquery_qerl_eval(doc->c_str(), &reply, &length);
     }
-    const Statement& s = statements.front();
-    PvPtr values, conditions;
-    if (!values_list(s.values, &values) || !where_list(s.where, &conditions)) return false;
-    DEBUGMSGTL((token_.c_str(), "write %s %s\n", s.class_name.c_str(), s.instance ? s.instance->c_str() : "-"));
-    switch (s.op) {
-    case Statement::Op::update:
-        return values && qerlquery_set_pv(s.class_name.c_str(), c_str_or_null(s.instance), values.get(),
-                                          conditions.get()) == 0;
-    case Statement::Op::insert:
-        return s.where.empty() && qerlquery_insert_pv(s.class_name.c_str(), c_str_or_null(s.instance), values.get()) == 0;
-    case Statement::Op::remove:
-        return s.values.empty() &&
-               qerlquery_delete_pv(s.class_name.c_str(), c_str_or_null(s.instance), conditions.get()) == 0;
+    if (status != 0) {
+        // No answer: the writes may have been committed.
+        last_failure_ = Failure::stood;
+        ++writes_made_;
+        silent_ = Clock::now() - started >= kSlowFailure;
+        return false;
     }
-    return false;
+    std::unique_ptr<char, TextFree> owned(reply);
+    std::string_view answer(reply, static_cast<size_t>(length));
+    long rc = result_number(answer, "rc");
+    if (rc == kCommittedButFailed) {
+        last_failure_ = Failure::stood;
+        ++writes_made_;
+    }
+    // Every statement must have reached an instance: a removal of nothing
+    // is no write either.
+    if (rc != 0 || result_number(answer, "counter") < static_cast<long>(all.size())) return false;
+    last_failure_ = Failure::none;
+    took_save_ = saves;
+    ++writes_made_;
+    return true;
 }
 
 }  // namespace mibtable
 
 namespace mibtable {
 
-namespace {
-
-// The modules' time-out for one model request, unless the environment sets
-// one: the agent answers every subtree from one thread.
-constexpr const char* kShortTimeout = "2";
-// A request that failed after this long found the daemon not answering.
-constexpr std::chrono::milliseconds kSlowFailure{1000};
-
-}  // namespace
-
 QerlModel::QerlModel(std::string debug_token, std::chrono::seconds pause)
     : token_(std::move(debug_token)), pause_(pause) {
     setenv("QERLQUERY_TIMEOUT", kShortTimeout, 0);
 }
 
-template <class Result, class Call, class Failed>
-Result QerlModel::guarded(Result paused_answer, Call call, Failed failed) {
-    if (Clock::now() < paused_until_) return paused_answer;
+template <class Result, class Call, class Silent>
+Result QerlModel::guarded(Result paused_answer, Call call, Silent silent) {
+    if (Clock::now() < paused_until_) {
+        // Nothing is sent: a write changes nothing, and no save goes later.
+        last_failure_ = Failure::refused;
+        save_next_ = false;
+        return paused_answer;
+    }
     const Clock::time_point started = Clock::now();
     Result result = call();
-    if (failed(result) && Clock::now() - started >= kSlowFailure) {
+    if (silent(result, Clock::now() - started)) {
         paused_until_ = Clock::now() + pause_;
         snmp_log(LOG_WARNING, "%s: the device-model daemon does not answer; no model requests for %lld s\n",
                  token_.c_str(), static_cast<long long>(pause_.count()));
@@ -347,45 +391,65 @@ Result QerlModel::guarded(Result paused_answer, Call call, Failed failed) {
     return result;
 }
 
+namespace {
+
+// A read that failed no sooner than the library's time-out found the daemon
+// silent; one that failed sooner was answered (or found no daemon at all).
+template <class Failed>
+auto read_silence(Failed failed) {
+    return [failed](const auto& result, Clock::duration took) {
+        return failed(result) && took >= read_timeout() - std::chrono::milliseconds(100);
+    };
+}
+
+}  // namespace
+
 std::optional<std::vector<ModelRow>> QerlModel::grid(const std::string& class_name,
                                                      const std::vector<std::string>& properties,
                                                      const std::optional<Where>& where, int flag) {
     return guarded<std::optional<std::vector<ModelRow>>>(
-        std::nullopt, [&] { return grid_call(class_name, properties, where, flag); }, [](const auto& r) { return !r; });
+        std::nullopt, [&] { return grid_call(class_name, properties, where, flag); },
+        read_silence([](const auto& r) { return !r; }));
 }
 
 std::vector<ModelNode> QerlModel::get(const std::string& class_name, const std::optional<std::string>& instance,
                                       const std::string& property) {
     return guarded<std::vector<ModelNode>>(
-        {}, [&] { return get_call(class_name, instance, property); }, [](const auto& r) { return r.empty(); });
+        {}, [&] { return get_call(class_name, instance, property); },
+        read_silence([](const auto& r) { return r.empty(); }));
 }
 
 std::vector<ModelNode> QerlModel::get_where(const std::string& class_name, const std::optional<std::string>& instance,
                                             const std::string& property, const std::vector<Where>& where) {
     return guarded<std::vector<ModelNode>>(
         {}, [&] { return get_where_call(class_name, instance, property, where); },
-        [](const auto& r) { return r.empty(); });
+        read_silence([](const auto& r) { return r.empty(); }));
 }
 
+// Only a write that got no answer at all pauses the model: a slow commit
+// that was answered (hostapd restarting) is the daemon at work.
 bool QerlModel::set(const std::string& class_name, const std::optional<std::string>& instance,
                     const std::string& property, const std::string& value) {
-    return guarded<bool>(
-        false, [&] { return set_call(class_name, instance, property, value); }, [](bool r) { return !r; });
+    return guarded<bool>(false, [&] { return set_call(class_name, instance, property, value); },
+                         [this](bool, Clock::duration) { return silent_; });
 }
 
 bool QerlModel::remove_value(const std::string& class_name, const std::optional<std::string>& instance,
                              const std::string& property) {
-    return guarded<bool>(
-        false, [&] { return remove_value_call(class_name, instance, property); }, [](bool r) { return !r; });
+    return guarded<bool>(false, [&] { return remove_value_call(class_name, instance, property); },
+                         [this](bool, Clock::duration) { return silent_; });
 }
 
 bool QerlModel::write(const std::vector<Statement>& statements) {
-    return guarded<bool>(false, [&] { return write_call(statements); }, [](bool r) { return !r; });
+    return guarded<bool>(false, [&] { return write_call(statements); },
+                         [this](bool, Clock::duration) { return silent_; });
 }
 
 std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select(const std::vector<Selector>& selectors) {
     using Rows = std::optional<std::vector<std::vector<ModelRow>>>;
-    return guarded<Rows>(std::nullopt, [&] { return select_call(selectors); }, [](const Rows& r) { return !r; });
+    return guarded<Rows>(std::nullopt, [&] { return select_call(selectors); }, read_silence([](const Rows& r) { return !r; }));
 }
+
+bool QerlModel::save() { return write({save_statement()}); }
 
 }  // namespace mibtable

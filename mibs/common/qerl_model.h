@@ -18,12 +18,15 @@ namespace mibtable {
 // (a value never becomes markup).
 std::optional<std::string> transaction_document(const std::vector<Statement>& statements);
 
-// A daemon that does not answer costs one short time-out (2 s, unless
-// QERLQUERY_TIMEOUT says otherwise): a request that failed that slowly
-// pauses the model, and every request within the pause fails at once, so
-// a walk ends quickly, no column waits on its own, and the agent goes on
+// A daemon that does not answer a read costs one short time-out (2 s,
+// unless QERLQUERY_TIMEOUT says otherwise): a read that timed out pauses
+// the model, and every request within the pause fails at once, so a walk
+// ends quickly, no column waits on its own, and the agent goes on
 // answering its other subtrees. The first request after the pause asks the
-// daemon again.
+// daemon again. A write waits as long as a commit may (60 s): a slow
+// commit that is answered, even with a failure, pauses nothing. Every
+// write is one QERL document, whose answer tells a refusal from writes
+// that stand though they failed (last_failure), and may carry the save.
 class QerlModel : public Model {
 public:
     explicit QerlModel(std::string debug_token, std::chrono::seconds pause = std::chrono::seconds(10));
@@ -39,18 +42,17 @@ public:
                       const std::string& property) override;
     std::vector<ModelNode> get_where(const std::string& class_name, const std::optional<std::string>& instance,
                                      const std::string& property, const std::vector<Where>& where) override;
-    // One statement through the library's own call; several as one
-    // <write-transaction> document.
     bool write(const std::vector<Statement>& statements) override;
     // Every selector in one <select> document.
     std::optional<std::vector<std::vector<ModelRow>>> select(const std::vector<Selector>& selectors) override;
+    bool save() override;
 
 private:
     using Clock = std::chrono::steady_clock;
 
     // One library call unless the model is paused (then `paused_answer`).
-    template <class Result, class Call, class Failed>
-    Result guarded(Result paused_answer, Call call, Failed failed);
+    template <class Result, class Call, class Silent>
+    Result guarded(Result paused_answer, Call call, Silent silent);
 
     std::optional<std::vector<ModelRow>> grid_call(const std::string& class_name,
                                                    const std::vector<std::string>& properties,
@@ -69,6 +71,7 @@ private:
     std::string token_;
     std::chrono::seconds pause_;
     Clock::time_point paused_until_{};
+    bool silent_ = false;  // the last write got no answer in time
 };
 
 }  // namespace mibtable

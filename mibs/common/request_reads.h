@@ -46,6 +46,8 @@ public:
     bool remove_value(const std::string& class_name, const std::optional<std::string>& instance,
                       const std::string& property) override;
     bool write(const std::vector<Statement>& statements) override;
+    Model& writer() override { return model_.writer(); }
+    bool save() override { return model_.save(); }
     std::optional<std::vector<std::vector<ModelRow>>> select(const std::vector<Selector>& selectors) override {
         return model_.select(selectors);
     }

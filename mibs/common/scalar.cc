@@ -31,13 +31,21 @@ int Scalar::run(int mode, long transaction, const Value& value, std::optional<Va
     case MODE_SET_RESERVE2: {
         std::optional<Value> saved;
         int status = column_prepare(spec_.column, row_, value, &saved);
-        // The same object named twice in one request keeps its first copy.
-        if (status == SNMP_ERR_NOERROR && !saved_) saved_ = std::move(saved);
+        if (status != SNMP_ERR_NOERROR) return status;
+        // The same object named twice in one request is set once and keeps
+        // its first copy; twice with different values it cannot be set.
+        if (requested_) return *requested_ == value ? SNMP_ERR_NOERROR : SNMP_ERR_INCONSISTENTVALUE;
+        requested_ = value;
+        saved_ = std::move(saved);
         return status;
     }
     case MODE_SET_ACTION: {
+        if (written_) return SNMP_ERR_NOERROR;
         int status = column_write(spec_.column, row_, value);
-        if (status == SNMP_ERR_NOERROR) written_ = true;
+        // A failed write that stands in the model goes back in UNDO too.
+        if (status == SNMP_ERR_NOERROR ||
+            (spec_.saves && spec_.saves->writer().last_failure() == Model::Failure::stood))
+            written_ = true;
         return status;
     }
     case MODE_SET_COMMIT: {
@@ -46,8 +54,11 @@ int Scalar::run(int mode, long transaction, const Value& value, std::optional<Va
         return wrote && spec_.commit ? spec_.commit() : SNMP_ERR_NOERROR;
     }
     case MODE_SET_UNDO: {
-        // Only what ACTION wrote goes back.
+        // Only what ACTION wrote goes back; a write-back the device could
+        // not carry out still stands in the model.
         int status = written_ && saved_ ? column_restore(spec_.column, row_, *saved_) : SNMP_ERR_NOERROR;
+        if (status != SNMP_ERR_NOERROR && spec_.saves && spec_.saves->writer().last_failure() == Model::Failure::stood)
+            status = SNMP_ERR_NOERROR;
         release();
         return status;
     }
@@ -65,16 +76,25 @@ int Scalar::handle(netsnmp_mib_handler* handler, netsnmp_handler_registration*,
     auto* self = static_cast<Scalar*>(handler->myvoid);
     long transaction = reqinfo->asp && reqinfo->asp->pdu ? reqinfo->asp->pdu->transid : -1;
     enter_request(transaction);
+    SetPhaseCall phase(reqinfo, requests, self->spec_.saves);
     for (netsnmp_request_info* request = requests; request; request = request->next) {
         if (request->processed) continue;
         std::optional<Value> answer;
         Value value = reqinfo->mode == MODE_GET ? Value{} : from_varbind(*request->requestvb);
-        const bool committing_a_write = reqinfo->mode == MODE_SET_COMMIT && self->written_;
+        const bool writing = self->spec_.column.set && (reqinfo->mode == MODE_SET_ACTION ? !self->written_
+                                                        : reqinfo->mode == MODE_SET_UNDO && self->written_);
+        phase.before(request);
+        Model* model = self->spec_.saves ? &self->spec_.saves->writer() : nullptr;
+        const unsigned long writes = model ? model->writes_made() : 0;
         int status = self->run(reqinfo->mode, transaction, value, &answer);
-        if (committing_a_write && self->spec_.saves) save_after_commit(reqinfo, *self->spec_.saves);
+        if (reqinfo->mode == MODE_SET_ACTION ? writing && self->written_ : writing) phase.wrote();
+        if (reqinfo->mode == MODE_SET_COMMIT && status == SNMP_ERR_NOERROR && model)
+            status = save_at_commit(reqinfo, model, model->writes_made() != writes);
         if (answer) answer_varbind(request->requestvb, *answer);
         if (status != SNMP_ERR_NOERROR) netsnmp_set_request_error(reqinfo, request, status);
     }
+    if (int status = phase.finish(); status != SNMP_ERR_NOERROR)
+        netsnmp_set_request_error(reqinfo, phase.last(), status);
     enter_request(-1);
     return SNMP_ERR_NOERROR;
 }

@@ -45,7 +45,7 @@ public:
     bool register_with_agent();
 
     // Whether a SET's records are held (between requests: none).
-    bool holds_records() const { return reserved_ || saved_.has_value(); }
+    bool holds_records() const { return reserved_ || saved_.has_value() || requested_.has_value(); }
 
     // One phase of a request on the scalar's varbind: the handler's body,
     // apart from the agent so that tests can drive it. Answers the varbind's
@@ -59,6 +59,7 @@ private:
         reserved_ = false;
         written_ = false;
         saved_.reset();
+        requested_.reset();
     }
 
     ScalarSpec spec_;
@@ -66,6 +67,7 @@ private:
     bool reserved_ = false;
     bool written_ = false;
     std::optional<Value> saved_;
+    std::optional<Value> requested_;
     long transaction_ = -1;
 };
 

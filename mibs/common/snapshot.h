@@ -9,12 +9,13 @@
 // after the walk's last pass), the snapshot is neither replaced nor
 // dropped, and GET passes use it too, so no walk hands out old values
 // beside new ones or misses rows. A GETNEXT from outside the table starts a
-// walk and loads when due.
+// walk and loads when due. Of rows that share an index, the first is kept.
 #pragma once
 
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,7 @@ public:
             std::optional<std::vector<Row>> fresh = load_();
             loads_++;
             if (fresh) {
-                rows_ = std::move(*fresh);
+                rows_ = first_of_each_index(std::move(*fresh));
                 loaded_ = true;
                 loaded_at_ = now;
             } else {
@@ -78,6 +79,22 @@ public:
     unsigned loads() const { return loads_; }
 
 private:
+    // A model list may name one thing twice (an AP heard on both radios):
+    // its first row serves the index, so GET and GETNEXT answer alike.
+    static std::vector<Row> first_of_each_index(std::vector<Row> rows) {
+        if constexpr (requires(const Row& r) { r.index; }) {
+            std::vector<Row> out;
+            out.reserve(rows.size());
+            std::set<decltype(Row::index)> seen;
+            for (Row& row : rows) {
+                if (seen.insert(row.index).second) out.push_back(std::move(row));
+            }
+            return out;
+        } else {
+            return rows;
+        }
+    }
+
     time_t max_age_;
     Loader load_;
     Clock clock_;

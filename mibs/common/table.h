@@ -82,8 +82,9 @@ private:
     using RowKey = std::vector<oid>;
     using UndoKey = std::pair<unsigned, RowKey>;
     struct UndoRecord {
-        Value saved;
-        bool written = false;  // ACTION wrote this object: UNDO writes the saved value back
+        Value requested;             // the value the request sets
+        std::optional<Value> saved;  // the copy UNDO writes back, when one was made
+        bool written = false;        // ACTION wrote this object: UNDO writes the saved value back
     };
 
     struct Pass {
@@ -104,6 +105,7 @@ private:
     static void free_context(void* data, netsnmp_iterator_info* info);
 
     netsnmp_variable_list* advance(netsnmp_variable_list* index);
+    static bool exact_index(const netsnmp_table_request_info* info);
     const Column<Row>* column(unsigned number) const;
     void handle_one(int mode, netsnmp_request_info* request);
     void answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row);
@@ -126,6 +128,7 @@ private:
     long transaction_ = -1;
     PassKind pass_kind_ = PassKind::other;  // what the request's passes serve
     netsnmp_agent_request_info* reqinfo_ = nullptr;
+    SetPhaseCall* phase_ = nullptr;         // the handler's call in ACTION or UNDO
 };
 
 // ---------------------------------------------------------------------------
@@ -256,20 +259,41 @@ int Table<Row>::handle(netsnmp_mib_handler* handler, netsnmp_handler_registratio
     if (mode == MODE_SET_RESERVE1 && transaction != self->transaction_) self->release();
     self->transaction_ = transaction;
     self->reqinfo_ = reqinfo;
+    SetPhaseCall phase(reqinfo, requests, self->spec_.saves);
+    self->phase_ = &phase;
 
     for (netsnmp_request_info* request = requests; request; request = request->next) {
         if (request->processed) continue;
+        phase.before(request);
         self->handle_one(mode, request);
     }
+    if (int status = phase.finish(); status != SNMP_ERR_NOERROR) self->fail(phase.last(), status);
+    self->phase_ = nullptr;
     self->reqinfo_ = nullptr;
     if (mode == MODE_SET_COMMIT || mode == MODE_SET_FREE || mode == MODE_SET_UNDO) self->release();
     return SNMP_ERR_NOERROR;
 }
 
 template <class Row>
+bool Table<Row>::exact_index(const netsnmp_table_request_info* info) {
+    oid again[MAX_OID_LEN];
+    size_t length = 0;
+    if (build_oid_noalloc(again, MAX_OID_LEN, &length, nullptr, 0, info->indexes) != SNMPERR_SUCCESS) return false;
+    return snmp_oid_compare(again, length, info->index_oid, info->index_oid_len) == 0;
+}
+
+template <class Row>
 void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
     netsnmp_table_request_info* info = netsnmp_extract_table_info(request);
     if (!info) return;
+    // An index the agent had to cut or pad to parse (a sub-identifier
+    // above 255 in an octet, an octet string shorter or longer than its
+    // length says) names no row: a SET never reaches one that exists. (A
+    // GET finds rows by their own index, which such an index never equals.)
+    if (mode == MODE_SET_RESERVE1 && !exact_index(info)) {
+        fail(request, SNMP_ERR_NOCREATION);
+        return;
+    }
     RowKey row_key(info->index_oid, info->index_oid + info->index_oid_len);
     const Column<Row>* col = column(info->colnum);
 
@@ -300,9 +324,12 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
     case MODE_SET_COMMIT:
         if (!rec.committed) {
             rec.committed = true;
+            Model* model = spec_.saves ? &spec_.saves->writer() : nullptr;
+            const unsigned long writes = model ? model->writes_made() : 0;
             int status = spec_.commit_row ? spec_.commit_row(rec.row, rec.new_row) : SNMP_ERR_NOERROR;
+            if (status == SNMP_ERR_NOERROR && model)
+                status = save_at_commit(reqinfo_, model, model->writes_made() != writes);
             if (status != SNMP_ERR_NOERROR) fail(request, status);
-            if (spec_.saves) save_after_commit(reqinfo_, *spec_.saves);
         }
         break;
     case MODE_SET_FREE:
@@ -351,26 +378,34 @@ template <class Row>
 void Table<Row>::reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                           const UndoKey& key) {
     std::optional<Value> saved;
-    int status = col ? column_prepare(*col, rec.row, from_varbind(*request->requestvb), &saved)
-                     : SNMP_ERR_NOTWRITABLE;
+    const Value value = from_varbind(*request->requestvb);
+    int status = col ? column_prepare(*col, rec.row, value, &saved) : SNMP_ERR_NOTWRITABLE;
     if (status != SNMP_ERR_NOERROR) {
         fail(request, status);
         return;
     }
-    // The same object named twice in one request keeps its first copy.
-    if (saved) undo_.emplace(key, UndoRecord{std::move(*saved), false});
+    // The same object named twice in one request is set once, and keeps
+    // its first copy; twice with different values it cannot be set.
+    auto [record, added] = undo_.emplace(key, UndoRecord{value, std::move(saved), false});
+    if (!added && !(record->second.requested == value)) fail(request, SNMP_ERR_INCONSISTENTVALUE);
 }
 
 template <class Row>
 void Table<Row>::action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec,
                         const UndoKey& key) {
     if (!col) return;
+    auto record = undo_.find(key);
+    if (record != undo_.end() && record->second.written) return;  // named before in this request
     int status = column_write(*col, rec.row, from_varbind(*request->requestvb));
-    if (status != SNMP_ERR_NOERROR) {
-        fail(request, status);
-        return;
+    // A failed write that stands in the model (the device could not carry
+    // it out, its save failed) is written back by UNDO like any other.
+    const bool stood = status != SNMP_ERR_NOERROR && spec_.saves &&
+                       spec_.saves->writer().last_failure() == Model::Failure::stood;
+    if (status == SNMP_ERR_NOERROR || stood) {
+        if (record != undo_.end()) record->second.written = true;
+        if (phase_ && col->set) phase_->wrote();
     }
-    if (auto saved = undo_.find(key); saved != undo_.end()) saved->second.written = true;
+    if (status != SNMP_ERR_NOERROR) fail(request, status);
 }
 
 template <class Row>
@@ -378,9 +413,14 @@ void Table<Row>::undo(netsnmp_request_info* request, const Column<Row>* col, Com
                       const UndoKey& key) {
     if (!col) return;
     // Only what ACTION wrote goes back; a write the model refused changed nothing.
-    auto saved = undo_.find(key);
-    if (saved == undo_.end() || !saved->second.written) return;
-    int status = column_restore(*col, rec.row, saved->second.saved);
+    auto record = undo_.find(key);
+    if (record == undo_.end() || !record->second.written || !record->second.saved) return;
+    record->second.written = false;
+    int status = column_restore(*col, rec.row, *record->second.saved);
+    // A write-back the device could not carry out still stands in the model.
+    if (status != SNMP_ERR_NOERROR && spec_.saves && spec_.saves->writer().last_failure() == Model::Failure::stood)
+        status = SNMP_ERR_NOERROR;
+    if (phase_) phase_->wrote();
     if (status != SNMP_ERR_NOERROR) fail(request, status);
 }
 

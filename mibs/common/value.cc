@@ -51,8 +51,9 @@ Value from_varbind(const netsnmp_variable_list& vb) {
             out.present = false;
             break;
         }
-        // The agent holds every INTEGER in a long; the MIB's INTEGER is 32 bits.
-        out.number = static_cast<int32_t>(*vb.val.integer);
+        // The agent holds every INTEGER in a long: kept whole, so a value
+        // wider than the MIB's 32 bits is refused by the check, never cut.
+        out.number = *vb.val.integer;
         break;
     case ASN_UNSIGNED:
     case ASN_COUNTER:
@@ -61,7 +62,7 @@ Value from_varbind(const netsnmp_variable_list& vb) {
             out.present = false;
             break;
         }
-        out.number = static_cast<uint32_t>(*reinterpret_cast<const u_long*>(vb.val.integer));
+        out.number = static_cast<int64_t>(*reinterpret_cast<const u_long*>(vb.val.integer));
         break;
     case ASN_OCTET_STR:
     case ASN_IPADDRESS:

@@ -4,6 +4,7 @@
 // so nothing past it sees the agent's `long` or a raw value length.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,10 +33,12 @@ struct Value {
 
     bool is_number() const;
     bool operator==(const Value&) const = default;
+    auto operator<=>(const Value&) const = default;
 };
 
-// The value of a SET varbind: INTEGER as a signed 32-bit number, the
-// unsigned types as unsigned 32-bit numbers, strings as their octets.
+// The value of a SET varbind: the numbers as the agent holds them (wider
+// than 32 bits when a manager sent more; the checks refuse those), strings
+// as their octets.
 Value from_varbind(const netsnmp_variable_list& vb);
 
 // Sets a GET answer on the varbind; non-zero when the agent refused it.
