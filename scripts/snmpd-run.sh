@@ -2,6 +2,8 @@
 # on udp 127.0.0.1:1161 (or the port given). "public" reads and "private" reads and writes,
 # both from 127.0.0.1 only; writes reach only the modules' own subtrees, so
 # no manager can load a library through the agent's module table. SMUX is off.
+# Its log (<state>/snmp/snmpd.log) takes warnings and worse, not a line per
+# request.
 #
 #   start_snmpd <build dir> <state dir> <device root> [port] [env words]
 #   (sets SNMPD_PID; the env words go to snmpd's environment)
@@ -35,6 +37,6 @@ MODULES
     # address, and warn whenever another agent holds that port.
     # shellcheck disable=SC2086
     env $snmp_env SNMP_PERSISTENT_DIR="$snmp_state/persist" DEVICE_ROOT="$snmp_root" MIBS= \
-        /usr/sbin/snmpd -f -C -I -smux -c "$snmp_state/snmpd.conf" -Lf "$snmp_state/snmpd.log" &
+        /usr/sbin/snmpd -f -C -I -smux -c "$snmp_state/snmpd.conf" -LF w "$snmp_state/snmpd.log" &
     SNMPD_PID=$!
 }

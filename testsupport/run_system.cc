@@ -16,8 +16,9 @@ std::string RunSystem::output() const {
     return file_exists(file) ? read_file(file) : std::string();
 }
 
-int RunSystem::snmp(const std::string& tool, const std::vector<std::string>& oids, std::string* out) const {
-    std::vector<std::string> argv{"/usr/bin/" + tool, "-v2c", "-c", "public", "-On", "-m", "", "-t", "2", "-r", "1",
+int RunSystem::snmp(const std::string& tool, const std::vector<std::string>& oids, std::string* out,
+                    const std::string& community) const {
+    std::vector<std::string> argv{"/usr/bin/" + tool, "-v2c", "-c", community, "-On", "-m", "", "-t", "2", "-r", "1",
                                   "127.0.0.1:" + std::to_string(snmp_port_)};
     argv.insert(argv.end(), oids.begin(), oids.end());
     ProcessOptions options;

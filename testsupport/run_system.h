@@ -40,9 +40,11 @@ public:
     void set_password(const std::string& password) { password_ = password; }
     const std::string& password() const { return password_; }
     std::map<std::string, std::string> auth_headers() const;
-    // One net-snmp tool ("snmpget", "snmpwalk") with community "public" and
-    // numeric OIDs; the exit status, output into *out.
-    int snmp(const std::string& tool, const std::vector<std::string>& oids, std::string* out) const;
+    // One net-snmp tool ("snmpget", "snmpwalk", "snmpset") with numeric
+    // OIDs and the community given ("private" writes); the exit status,
+    // output into *out.
+    int snmp(const std::string& tool, const std::vector<std::string>& oids, std::string* out,
+             const std::string& community = "public") const;
 
 private:
     TempDir state_;

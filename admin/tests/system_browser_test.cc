@@ -457,4 +457,23 @@ TEST(RunScript, CleanupStopsTheHostapdStandInWhenTheDaemonDiedFirst) {
     system.stop();
 }
 
+// A SET the agent answered is saved before the answer: stopped at once,
+// as Ctrl-C does, the system starts again with it. snmpd's log keeps
+// warnings, not a line per request.
+TEST(RunScript, AnAnsweredSnmpSetSurvivesAnImmediateStop) {
+    const std::string ap_name = ".1.3.6.1.4.1.7391.4.7.1.1.0";
+    testsupport::RunSystem system;
+    system.start();
+    std::string out;
+    ASSERT_EQ(system.snmp("snmpset", {ap_name, "s", "kept-after-a-stop"}, &out, "private"), 0) << out;
+    system.stop();
+    system.start();
+    ASSERT_EQ(system.snmp("snmpget", {ap_name}, &out), 0) << out;
+    EXPECT_NE(out.find("\"kept-after-a-stop\""), std::string::npos) << out;
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(system.snmp("snmpget", {ap_name}, &out), 0) << out;
+    const std::string log = testsupport::read_file(system.state() + "/snmp/snmpd.log");
+    EXPECT_EQ(log.find("Connection from"), std::string::npos) << log;
+    system.stop();
+}
+
 }  // namespace

@@ -653,4 +653,161 @@ TEST_F(ApMib, ApListsStationsAndStatistics) {
     EXPECT_EQ(get(at("5.2.1.6." + w1)).value, kNoInstance);
 }
 
+// A PDU that fails puts back what was absent before it: keys, a profile, a
+// BSS's access-list mode, a trap host it inserted.
+TEST_F(ApMib, AFailedSetTakesAwayTheValuesThatWereAbsent) {
+    start(2, {"<update><bss name=\"wlan0bssvap5\"><mac-acl-mode remove=\"yes\"/></bss></update>"});
+    const std::string w0 = ifindex(root_, "wlan0");
+    auto vap = [&](const char* table, int column, int number) {
+        return at(std::string(table) + ".1." + std::to_string(column) + "." + w0 + "." + std::to_string(number));
+    };
+    struct Absent {
+        const char *cls, *instance, *property;
+    } absent[] = {
+        {"interface", "wlan0", "wpa-personal-key"}, {"interface", "wlan0vap2", "wep-key-1"},
+        {"interface", "wlan0vap2", "wep-key-2"},    {"interface", "wlan0vap2", "wep-key-3"},
+        {"interface", "wlan0vap2", "wep-key-4"},    {"bss", "wlan0bssvap5", "mac-acl-mode"},
+    };
+    for (const Absent& a : absent) ASSERT_EQ(model_property(a.cls, a.instance, a.property), std::nullopt) << a.property;
+    ASSERT_EQ(testsupport::qerl("<select><vap name=\"vap2\"/></select>").find("<profile>"), std::string::npos);
+    auto r = set({vap("3.2", 7, 1), "s", "a long passphrase", vap("3.1", 2, 3), "s", "0123456789",
+                  vap("3.1", 3, 3), "s", "1123456789", vap("3.1", 4, 3), "s", "2123456789", vap("3.1", 5, 3), "s",
+                  "3123456789", vap("3.2", 6, 3), "s", "guests", at("2.1.13." + w0), "i", "2", at("4.3.0"), "a",
+                  "10.0.0.7", at("4.4.0"), "s", "traps", at("2.1.8." + w0), "i", "257"});
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    for (const Absent& a : absent) EXPECT_EQ(model_property(a.cls, a.instance, a.property), std::nullopt) << a.property;
+    EXPECT_EQ(testsupport::qerl("<select><vap name=\"vap2\"/></select>").find("<profile>"), std::string::npos);
+    EXPECT_EQ(testsupport::qerl("<select><traphost/></select>").find("<traphost"), std::string::npos);
+    EXPECT_EQ(model_property("bss", "wlan0bssvap0", "mac-acl-mode"), "deny-list");
+    // The saved file never saw any of it.
+    std::string saved = testsupport::read_file(root_ + "/etc/pavo/startup-config.xml");
+    for (const char* text : {"a long passphrase", "0123456789", "guests", "10.0.0.7"})
+        EXPECT_EQ(saved.find(text), std::string::npos) << text;
+}
+
+// An index the agent would have to cut or pad names no row: a SET creates
+// none (so no other, real station lands in the list) and a GET finds none.
+TEST_F(ApMib, MalformedMacIndexesNameNoRow) {
+    start(2, {"<insert><mac-acl name=\"acceptList0\"><mac>00:0f:b5:00:00:03</mac></mac-acl></insert>",
+              "<insert><known-ap-config name=\"00:0f:b5:00:00:03\"/></insert>"});
+    const std::string w0 = ifindex(root_, "wlan0");
+    const char* const malformed[] = {
+        ".6.0.15.181.0.0.259",     // 259 is no octet (it would be 3)
+        ".6.0.15.181.0.0",         // five octets where six are said (padded with 0)
+        ".6.0.15.181.0.0.3.7",     // seven
+        ".5.0.15.181.0.0",         // a length of five
+        ".7.0.15.181.0.0.3.7",     // a length of seven
+    };
+    for (const char* mac : malformed) {
+        auto r = set({at("17.1.2." + w0 + mac), "i", "4"});
+        EXPECT_NE(r.output.find("noCreation"), std::string::npos) << mac << ": " << r.output;
+        r = set({at("15.1.10" + std::string(mac)), "i", "6"});
+        EXPECT_NE(r.output.find("noCreation"), std::string::npos) << mac << ": " << r.output;
+        EXPECT_EQ(get(at("17.1.1." + w0 + mac)).value, kNoInstance) << mac;
+    }
+    std::string members = testsupport::qerl("<select><mac-acl/></select>");
+    EXPECT_NE(members.find("00:0f:b5:00:00:03"), std::string::npos) << members;
+    for (const char* other : {"00:0f:b5:00:00:00", "00:0f:b5:00:00:07"})
+        EXPECT_EQ(members.find(other), std::string::npos) << members;
+    EXPECT_NE(testsupport::qerl("<select><known-ap-config/></select>").find("00:0f:b5:00:00:03"), std::string::npos);
+    // The well-formed index reaches the member.
+    EXPECT_EQ(get(at("17.1.2." + w0 + ".6.0.15.181.0.0.3")).value, "1");
+}
+
+// A number beyond the INTEGER's signed 32 bits is refused, never wrapped
+// to a negative one. (net-snmp's own decoder, in the agent and in the
+// tools, cuts an encoding wider than 32 bits to its low 32 before any
+// module sees it: those reach the module as the number they were cut to.)
+TEST_F(ApMib, IntegersBeyond32BitsAreRefused) {
+    start();
+    const std::string w0 = ifindex(root_, "wlan0"), w1 = ifindex(root_, "wlan1");
+    expect_refused({
+        {{at("9.1.0"), "i", "4294967295"}, "wrongValue"},
+        {{at("2.1.9." + w1), "i", "2147483648"}, "wrongValue"},
+        {{at("2.1.2." + w0), "i", "4294967294"}, "wrongValue"},
+        {{at("1.4.0"), "i", "4294967295"}, "wrongValue"},
+    });
+    EXPECT_FALSE(testsupport::file_exists(root_ + "/var/run/reboot-requested"));
+    EXPECT_EQ(model_property("bss", "wlan1bssvap0", "dtim-period"), "2");
+    EXPECT_EQ(model_property("radio", "wlan0", "status"), "up");
+}
+
+// A NUL in a text is refused, not cut where the model's text would end.
+TEST_F(ApMib, NulInATextIsRefused) {
+    start();
+    const std::string w0 = ifindex(root_, "wlan0");
+    expect_refused({
+        {{at("3.2.1.3." + w0 + ".1"), "x", "6F 66 66 00 69 63 65"}, "wrongValue"},
+        {{at("3.2.1.7." + w0 + ".1"), "x", "70 61 73 73 00 77 6F 72 64 31 32"}, "wrongValue"},
+        {{at("3.1.1.2." + w0 + ".1"), "x", "6B 00 79"}, "wrongValue"},
+        {{at("1.1.0"), "x", "61 70 00 6E 61 6D 65"}, "wrongValue"},
+        {{at("8.1.3.0"), "x", "73 00 63"}, "wrongValue"},
+        {{at("4.5.0"), "x", "70 00 62"}, "wrongValue"},
+    });
+    EXPECT_EQ(model_property("interface", "wlan0", "ssid"), "accesspoint");
+    EXPECT_EQ(model_property("host", "", "id"), "accesspoint");
+    EXPECT_EQ(model_property("interface", "wlan0", "wpa-personal-key"), std::nullopt);
+}
+
+// The same createAndGo twice in one PDU adds the member once.
+TEST_F(ApMib, ACreateNamedTwiceInOnePduAddsOneMember) {
+    start();
+    const std::string w0 = ifindex(root_, "wlan0");
+    const std::string status = at("17.1.2." + w0 + ".6.0.15.181.0.0.9");
+    auto r = set({status, "i", "4", status, "i", "4"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string members = testsupport::qerl("<select><mac-acl/></select>");
+    size_t first = members.find("00:0f:b5:00:00:09");
+    ASSERT_NE(first, std::string::npos) << members;
+    EXPECT_EQ(members.find("00:0f:b5:00:00:09", first + 1), std::string::npos) << members;
+    r = set({status, "i", "6", status, "i", "1"});
+    EXPECT_NE(r.output.find("inconsistentValue"), std::string::npos) << r.output;
+    EXPECT_NE(testsupport::qerl("<select><mac-acl/></select>").find("00:0f:b5:00:00:09"), std::string::npos);
+}
+
+// An AP heard on both radios is one row of the known-AP table, and a known
+// AP no radio hears now can still be removed.
+TEST_F(ApMib, KnownApsHeardTwiceOrNotAtAll) {
+    std::string scenario = testsupport::sample_scenario() +
+                           "ap wlan1 00:0a:95:9d:68:16|100|0x11|lobby-too|1|8|36|540|-60||9|1700000060|[8c]x\n";
+    testsupport::make_dirs(dir_.path() + "/root/proc");
+    testsupport::write_file(dir_.path() + "/root/proc/pci", pci_listing(2));
+    prefix_ = ".1.3.6.1.4.1.7391.4.7";
+    system_.start({"<update><radio name=\"wlan0\"><ap-detection>on</ap-detection></radio></update>",
+                   "<update><radio name=\"wlan1\"><ap-detection>on</ap-detection></radio></update>",
+                   "<insert><known-ap-config name=\"00:0a:95:9d:68:16\"/></insert>",
+                   "<insert><known-ap-config name=\"02:00:00:00:00:55\"/></insert>"},
+                  scenario);
+    root_ = system_.root();
+    snmpd_ = &system_.snmpd();
+    const std::string lobby = ".6.0.10.149.157.104.22";  // 00:0a:95:9d:68:16
+    std::string heard = testsupport::qerl("<select><known-ap/></select>");
+    size_t first = heard.find("00:0a:95:9d:68:16");
+    ASSERT_NE(first, std::string::npos) << heard;
+    ASSERT_NE(heard.find("00:0a:95:9d:68:16", first + 1), std::string::npos) << heard;  // twice
+    auto rows = walk(at("15.1.2"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].oid, at("15.1.2" + lobby));
+    const std::string walked = rows[0].value;
+    EXPECT_EQ(get(at("15.1.2" + lobby)).value, walked);
+    auto next = parse_varbinds(snmpd_->getnext({at("15.1.1" + lobby)}).output);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].oid, at("15.1.2" + lobby));
+    EXPECT_EQ(next[0].value, walked);
+    auto r = set({at("15.1.10" + lobby), "i", "6"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string known = testsupport::qerl("<select><known-ap-config/></select>");
+    EXPECT_EQ(known.find("00:0a:95:9d:68:16"), std::string::npos) << known;
+    // Not heard: no row to read, but destroy removes it (and createAndGo
+    // finds it there).
+    const std::string quiet = ".6.2.0.0.0.0.85";  // 02:00:00:00:00:55
+    EXPECT_EQ(get(at("15.1.10" + quiet)).value, kNoInstance);
+    r = set({at("15.1.10" + quiet), "i", "4"});
+    EXPECT_NE(r.output.find("inconsistentValue"), std::string::npos) << r.output;
+    r = set({at("15.1.10" + quiet), "i", "6"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    known = testsupport::qerl("<select><known-ap-config/></select>");
+    EXPECT_EQ(known.find("02:00:00:00:00:55"), std::string::npos) << known;
+}
+
 }  // namespace

@@ -349,6 +349,9 @@ TEST_F(Dot11Model, WrongValuesAreRefusedBeforeAnythingIsWritten) {
         {{oid("1.3.1.2", "wlan0", 1), "i", "1"}, "wrongType"},
         {{oid("2.1.1.2", "wlan0"), "i", "2348"}, "wrongValue"},
         {{oid("1.1.1.6", "wlan0"), "u", "0"}, "wrongValue"},
+        // Beyond the INTEGER's 32 bits with a sign: never wrapped to -1.
+        {{oid("4.1.1.2", "wlan0"), "i", "4294967295"}, "wrongValue"},
+        {{oid("4.1.1.2", "wlan0"), "i", "2147483648"}, "wrongValue"},
     };
     const int before = reloads("wlan0");
     const std::string conf = file("/tmp/hostapd.conf.wlan0");

@@ -254,6 +254,11 @@ TEST_F(RadioBssModel, RefusedSetsWriteNothing) {
         {{oid(2, 3, 1), "s", std::string(256, 'd')}, "wrongValue"},
         {{oid(2, 3, 1), "x", "41 0A 42"}, "wrongValue"},  // a line break
         {{oid(2, 13, 1), "i", "5"}, "inconsistentValue"},
+        {{oid(2, 3, 1), "x", "42 00 43"}, "wrongValue"},  // a NUL: never cut
+        {{oid(2, 15, 1), "x", "6B 65 79 00 6B 65 79"}, "wrongValue"},
+        // Beyond the INTEGER's 32 bits with a sign: never wrapped to -1.
+        {{oid(2, 7, 1), "i", "4294967295"}, "wrongValue"},
+        {{oid(1, 2, 1), "i", "2147483650"}, "wrongValue"},
         // Values the write does not take: badValue in ACTION.
         {{oid(1, 2, 1), "i", "3"}, "badValue"},
         {{oid(1, 19, 1), "i", "19"}, "badValue"},
