@@ -810,4 +810,17 @@ TEST_F(ApMib, KnownApsHeardTwiceOrNotAtAll) {
     EXPECT_EQ(known.find("02:00:00:00:00:55"), std::string::npos) << known;
 }
 
+// A country the MIB offers is taken with its regulatory entry (Taiwan, the
+// last one added); a static channel the country forbids still refuses it.
+TEST_F(ApMib, ACountryIsRefusedOnlyForAChannelItForbids) {
+    start();
+    auto r = set({at("1.4.0"), "i", "158"});  // Taiwan: no channel 36 for wlan1
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(model_property("system", "", "country"), "us");
+    ASSERT_TRUE(testsupport::set_model_property("radio", "wlan1", "static-channel", "56"));
+    r = set({at("1.4.0"), "i", "158"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(model_property("system", "", "country"), "TW");
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include "mibs/ap/apmib.h"
 #include "mibs/ap/saved_texts.h"
 #include "mibs/common/fake_model.h"
+#include "dot11prov/reg_domain.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -125,6 +127,24 @@ TEST(ApMibSavedTexts, WritesBackWhatWasStoredAsOneTransaction) {
     EXPECT_EQ(model.stored("radio", "wlan0", "static-channel"), "6");
     // Nothing stored at all: nothing to save.
     EXPECT_EQ(apmib::save_texts(model, {{"bss", "wlan9bssvap0", "mac-acl-mode", {}}}), std::nullopt);
+}
+
+// Every country the MIB offers loads from the shipped regulatory file, so
+// none is refused for lack of an entry.
+TEST(ApMibCountries, EachHasAnEntryInTheShippedRegulatoryFile) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv root("DEVICE_ROOT", dir.path());
+    testsupport::make_dirs(dir.path() + "/etc");
+    testsupport::write_file(dir.path() + "/etc/reg_domains.conf",
+                            testsupport::read_file(testsupport::source_dir() + "/dot11prov/data/reg_domains.conf"));
+    int offered = 0;
+    for (int number = 0; number < 1000; ++number) {
+        auto code = apmib::country_code(number);
+        if (!code) continue;
+        ++offered;
+        EXPECT_EQ(reg_domain_initialize(code->c_str(), "/etc/reg_domains.conf"), 0) << *code;
+    }
+    EXPECT_EQ(offered, 101);
 }
 
 }  // namespace
