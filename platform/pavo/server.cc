@@ -365,7 +365,17 @@ int serve(const std::string& socket_device_path) {
             // New clients last, so room is made from what this round left idle.
             if (fds[1].revents & POLLIN) clients.accept_from(listener, socket_group);
         }
-        // Saves still being written are finished before the daemon ends.
+        // What clients sent before the stop is still served, on connections
+        // not yet accepted too, so a save asked for is made; saves still
+        // being written are finished before the daemon ends.
+        clients.accept_from(listener, socket_group);
+        std::vector<pollfd> last;
+        clients.add_poll_entries(&last);
+        if (!last.empty() && poll(last.data(), last.size(), 0) > 0) {
+            for (const pollfd& p : last)
+                if (p.revents) clients.handle(p);
+        }
+        clients.serve_turn();
         d.saver.stop();
         clients.saves_finished(d.saver.take_done());
         clients.send_queued();
