@@ -120,4 +120,18 @@ std::vector<std::string> device_tool_calls(const std::string& root) {
     return lines_of(root + "/var/log/device-tools.log");
 }
 
+int hostapd_pid(const std::string& root) {
+    const std::string program = std::filesystem::canonical(binary_dir() + "/platform/hostapd/hostapd");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != program || ec) continue;
+        std::string environ = read_file(entry.path() / "environ");
+        if (("\0" + environ + '\0').find(std::string("\0DEVICE_ROOT=", 13) + root + '\0') == std::string::npos) continue;
+        return std::stoi(name);
+    }
+    return -1;
+}
+
 }  // namespace testsupport

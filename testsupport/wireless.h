@@ -37,6 +37,10 @@ std::optional<std::string> hostapd_command(const std::string& name, const std::s
 std::vector<std::string> hostapd_log(const std::string& root);
 // Commands of the log received on one socket name ("wlan0", "all"), in order.
 std::vector<std::string> hostapd_commands(const std::string& root, const std::string& name);
+// The hostapd stand-in serving the device root (its program, that
+// DEVICE_ROOT), or -1.
+int hostapd_pid(const std::string& root);
+
 // Lines of the device tools' log: words separated by tabs.
 std::vector<std::string> device_tool_calls(const std::string& root);
 

@@ -360,21 +360,6 @@ bool alive(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-// The hostapd stand-in serving this device root, or -1.
-pid_t hostapd_of(const std::string& root) {
-    const std::string program = std::filesystem::canonical(testsupport::binary_dir() + "/platform/hostapd/hostapd");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != program || ec) continue;
-        std::string environ = testsupport::read_file(entry.path() / "environ");
-        if (("\0" + environ + '\0').find(std::string("\0DEVICE_ROOT=", 13) + root + '\0') == std::string::npos) continue;
-        return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
-}
-
 // The socket inodes of a process's open files.
 std::set<std::string> socket_inodes(pid_t pid) {
     std::set<std::string> out;
@@ -447,7 +432,7 @@ TEST(RunScript, CleanupStopsTheHostapdStandInWhenTheDaemonDiedFirst) {
     system.start();
     const pid_t pavo = recorded_pid(system, "pavo");
     ASSERT_GT(pavo, 0) << system.output();
-    const pid_t hostapd = hostapd_of(system.root());
+    const pid_t hostapd = testsupport::hostapd_pid(system.root());
     ASSERT_GT(hostapd, 0) << system.output();
 
     ::kill(pavo, SIGKILL);

@@ -447,6 +447,26 @@ TEST_F(Dot11Model, AStoppedDaemonDoesNotFreezeTheAgent) {
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
+// A commit that waits on a hung hostapd is answered as it ends, and pauses
+// nothing: only the daemon's silence would, and the next SET is carried out.
+TEST_F(Dot11Model, ASlowCommitIsAnsweredAsItEndsAndPausesNothing) {
+    ASSERT_EQ(snmpd_->get({oid("1.1.1.9", "wlan0")}).status, 0);  // the rows, read while hostapd answers
+    const int hostapd = testsupport::hostapd_pid(root_);
+    ASSERT_GT(hostapd, 0);
+    ASSERT_EQ(::kill(hostapd, SIGSTOP), 0);
+    std::thread resume([hostapd] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ::kill(hostapd, SIGCONT);
+    });
+    auto r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "slow"});
+    resume.join();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(model("interface", "wlan0", "ssid"), "slow");
+    r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "next"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(model("interface", "wlan0", "ssid"), "next");
+}
+
 // A walk of a rate table sees the rows it entered the table with, whatever
 // the model and other requests do meanwhile; the next walk sees the model.
 TEST_F(Dot11Model, AWalkOfARateTableSeesOneSnapshot) {
