@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -821,6 +822,46 @@ TEST_F(ApMib, ACountryIsRefusedOnlyForAChannelItForbids) {
     r = set({at("1.4.0"), "i", "158"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(model_property("system", "", "country"), "TW");
+}
+
+// A SET answered with an error leaves the model, hostapd's file and the
+// saved file as they were, whether hostapd's file or the save could not be
+// written; one answered with success is in all three.
+TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
+    start();
+    const std::string w0 = ifindex(root_, "wlan0");
+    const std::string beacon = at("2.1.6." + w0);
+    const std::string conf_path = root_ + "/tmp/hostapd.conf.wlan0";
+    const std::string startup = root_ + "/etc/pavo/startup-config.xml";
+    ASSERT_EQ(set({beacon, "i", "300"}).status, 0);
+    const std::string conf = testsupport::read_file(conf_path);
+    const std::string saved = testsupport::read_file(startup);
+    ASSERT_NE(conf.find("\nbeacon_int=300\n"), std::string::npos) << conf;
+    ASSERT_NE(saved.find("<beacon-interval>300</beacon-interval>"), std::string::npos);
+
+    // The device's /tmp takes no file: hostapd's file cannot be written.
+    ASSERT_EQ(std::rename((root_ + "/tmp").c_str(), (root_ + "/tmp.away").c_str()), 0);
+    testsupport::write_file(root_ + "/tmp", "");
+    auto r = set({beacon, "i", "400"});
+    std::remove((root_ + "/tmp").c_str());
+    ASSERT_EQ(std::rename((root_ + "/tmp.away").c_str(), (root_ + "/tmp").c_str()), 0);
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "300");
+    EXPECT_EQ(testsupport::read_file(conf_path), conf);
+    EXPECT_EQ(testsupport::read_file(startup).find("<beacon-interval>400</beacon-interval>"), std::string::npos);
+
+    // /etc/pavo takes no file: the save fails.
+    testsupport::make_dirs(startup + ".new");
+    r = set({beacon, "i", "500"});
+    std::filesystem::remove_all(startup + ".new");
+    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
+    EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "300");
+    EXPECT_EQ(testsupport::read_file(startup), saved);
+    EXPECT_EQ(testsupport::read_file(conf_path).find("beacon_int=500"), std::string::npos);
+
+    ASSERT_EQ(set({beacon, "i", "600"}).status, 0);
+    EXPECT_NE(testsupport::read_file(conf_path).find("\nbeacon_int=600\n"), std::string::npos);
+    EXPECT_NE(testsupport::read_file(startup).find("<beacon-interval>600</beacon-interval>"), std::string::npos);
 }
 
 }  // namespace
