@@ -322,10 +322,10 @@ until "$work/snmp_bench" "$cg_port" getnext .1.3.6.1.2.1.1.3 > /dev/null 2>&1 ||
 # agent_instructions OID: instructions per varbind (thousands) of a warm walk.
 agent_instructions() {
   "$work/snmp_bench" "$cg_port" getbulk "$1" > /dev/null
-  callgrind_control -z "$cg_pid" > /dev/null
+  callgrind_control -z "$cg_pid" > /dev/null 2>&1
   set -- $("$work/snmp_bench" "$cg_port" getbulk "$1")
   rm -f "$work/snmp/agent.cg."*
-  callgrind_control -d "$cg_pid" > /dev/null
+  callgrind_control -d "$cg_pid" > /dev/null 2>&1
   awk -v n="$1" '/^(summary|totals):/ { printf "%.1f", $2 / n / 1000; exit }' "$work/snmp/agent.cg."*
 }
 if_ki=$(agent_instructions "$iftable")
