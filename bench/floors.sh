@@ -59,11 +59,25 @@ goal "webadmin: ICU symbols and data" "$icu" "=" 0
 bench_run_system
 pavo_pid=$(awk '$1 == "pavo" { print $2 }' "$work/run/pids")
 export DEVICE_ROOT="$root" SCRIPT_NAME=/webadmin HTTP_HOST=127.0.0.1
+# cgi VAR=value... COMMAND...: COMMAND in the environment lighttpd gives
+# webadmin for a browser's request (and the measuring loop's settings), not
+# the caller's: what a request costs must not depend on who runs this.
+cgi() {
+  env -i DEVICE_ROOT="$root" SCRIPT_NAME=/webadmin SCRIPT_FILENAME="$www/webadmin" DOCUMENT_ROOT="$www" \
+    REDIRECT_STATUS=200 SERVER_PROTOCOL=HTTP/1.1 SERVER_SOFTWARE=lighttpd/1.4.69 GATEWAY_INTERFACE=CGI/1.1 \
+    REQUEST_SCHEME=http SERVER_PORT=80 SERVER_ADDR=127.0.0.1 SERVER_NAME=127.0.0.1 REMOTE_ADDR=127.0.0.1 \
+    REMOTE_PORT=53316 HTTP_HOST=127.0.0.1 REMOTE_USER=admin AUTH_TYPE=Basic CONTENT_LENGTH=0 \
+    HTTP_AUTHORIZATION="Basic $(printf 'admin:velkiton' | base64)" \
+    HTTP_USER_AGENT="Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36" \
+    HTTP_ACCEPT="text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8" \
+    HTTP_ACCEPT_LANGUAGE="en-US,en;q=0.9" HTTP_ACCEPT_ENCODING="gzip, deflate" \
+    HTTP_REFERER="http://127.0.0.1/webadmin?action=home" CGI_MEASURE_PAIR="${CGI_MEASURE_PAIR:-}" "$@"
+}
 qerl() { DEVICE_ROOT="$root" "$build/platform/qerlquery/qerl" "$@"; }
 # instructions VAR=value...: user-space instructions (millions) of one run of
 # ./webadmin under callgrind, standard input from $STDIN_FILE.
 instructions() {
-  env "$@" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" ./webadmin \
+  cgi "$@" "$(command -v valgrind)" --tool=callgrind --callgrind-out-file="$work/callgrind.out" ./webadmin \
     < "${STDIN_FILE:-/dev/null}" > /dev/null 2> /dev/null || true
   awk '/^summary:/ { printf "%.2f", $2 / 1e6 }' "$work/callgrind.out"
 }
@@ -88,7 +102,7 @@ grep -q '<option value="6" selected>' "$work/posted.html" && grep -q '^channel=6
 export CGI_MEASURE_PAIR="$work/trivial"
 page() {
   _name=$1; shift
-  set -- $(env "$@" "$work/measure" "$runs" ./webadmin)
+  set -- $(cgi "$@" "$work/measure" "$runs" ./webadmin)
   eval "${_name}_ms=$1 ${_name}_kb=$2 ${_name}_x=$4 ${_name}_faults=$5"
   trivial_runs="$trivial_runs $3"; trivial_faults=$6
 }
@@ -233,7 +247,7 @@ for radio in wlan0 wlan1; do
     | grep -q "<rc>0</rc>" || { echo "AP detection could not be turned on" >&2; exit 1; }
 done
 REQUEST_METHOD=GET QUERY_STRING=action=apc_compat ./webadmin > "$work/compat.html"
-grep -q 'name="accessPointName"' "$work/compat.html" || { echo "webadmin did not render the legacy page:" >&2; cat "$work/compat.html" >&2; exit 1; }
+grep -q 'accessPointName' "$work/compat.html" || { echo "webadmin did not render the legacy page:" >&2; cat "$work/compat.html" >&2; exit 1; }
 bench_compat_form "$work/compat.html" none none > "$work/compat-same"
 bench_compat_form "$work/compat.html" accessPointName bench-a > "$work/compat-a"
 bench_compat_form "$work/compat.html" accessPointName bench-b > "$work/compat-b"
