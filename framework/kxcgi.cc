@@ -327,6 +327,12 @@ NEOERR* parse_form_body(CGI* cgi, char*, char* type, void* refused) {
     return body_filed();
 }
 
+// While a multipart body is parsed: whether a text ClearSilver collected
+// (a field's value, a part's header line; file contents go to their file)
+// held a NUL byte, at which it would be cut.
+bool g_watch_multipart = false;
+bool g_multipart_nul = false;
+
 // ClearSilver's cgi_destroy leaves registered parse callbacks behind.
 void forget_parse_callbacks(CGI* cgi) {
     while (_cgi_parse_cb* callback = cgi->parse_callbacks) {
@@ -359,7 +365,11 @@ kx_err* kxcgi_parse(CGI* cgi) {
     if (holds_nul_escape(hdf_get_value(cgi->hdf, "CGI.QueryString", ""))) return nul_refusal();
     bool refused = false;
     NEOERR* err = cgi_register_parse_cb(cgi, "POST", "*", &refused, parse_form_body);
+    g_watch_multipart = true;
+    g_multipart_nul = false;
     if (!err) err = cgi_parse(cgi);
+    g_watch_multipart = false;
+    refused = refused || g_multipart_nul;
     nerr_handle(&err, form_filed());
     forget_parse_callbacks(cgi);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while parsing");
@@ -514,6 +524,15 @@ NEOERR* kx_js_escape(const char* in, char** out) {
 }
 
 HDF* kxcgi_request_hdf(void) { return g_request; }
+
+// The link routes every call of ClearSilver's string_appendn here.
+NEOERR* __real_string_appendn(STRING* str, const char* buf, int length);
+NEOERR* __wrap_string_appendn(STRING* str, const char* buf, int length) {
+    if (g_watch_multipart && buf && length > 0 && std::memchr(buf, '\0', static_cast<size_t>(length))) {
+        g_multipart_nul = true;
+    }
+    return __real_string_appendn(str, buf, length);
+}
 
 }  // extern "C"
 

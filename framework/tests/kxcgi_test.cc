@@ -128,6 +128,22 @@ TEST(RequestValues, NulByteRefusesTheRequest) {
         {"POST raw byte", kxtest::post_env(std::string("ssid=net\0evil", 12)), std::string("ssid=net\0evil", 12)},
         {"POST with a NUL in its query string", kxtest::post_env("ssid=net", "poll=x%00@1"), "ssid=net"},
     };
+    // A multipart field holds the byte raw; an uploaded file may hold any byte.
+    auto multipart = [](const std::string& disposition, const std::string& content) {
+        std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\nradio\r\n"
+                           "--XyZ\r\nContent-Disposition: form-data; " + disposition + "\r\n\r\n" + content +
+                           "\r\n--XyZ--\r\n";
+        auto env = kxtest::post_env(body);
+        env["CONTENT_TYPE"] = "multipart/form-data; boundary=XyZ";
+        return std::make_pair(env, body);
+    };
+    const std::string nul_text("net\0evil", 8);
+    auto field = multipart("name=\"ssid\"", nul_text);
+    EXPECT_EQ(parsed_query(field.first, field.second), refusal);
+    auto file = multipart("name=\"upload\"; filename=\"image.bin\"", nul_text);
+    std::string filed = parsed_query(file.first, file.second);
+    EXPECT_EQ(filed.rfind("error", 0), std::string::npos) << filed;
+    EXPECT_NE(filed.find("action = radio\n"), std::string::npos) << filed;
     for (const Case& c : cases) EXPECT_EQ(parsed_query(c.env, c.body), refusal) << c.what;
     EXPECT_EQ(parsed_query(kxtest::post_env("ssid=net%2500"), "ssid=net%2500"), "ssid = net%00\n");
 }
