@@ -46,4 +46,15 @@ TEST_F(ReloadCount, LegacyPostOfTheSecondRadio) {
     EXPECT_TRUE(has_line(hostapd_file("wlan1"), "dtim_period=3"));
 }
 
+// The admission control flag of a WME queue is stored for the pages only:
+// both radios' files read as before, so neither reloads.
+TEST_F(ReloadCount, LegacyPostOfAnAdmissionControlFlag) {
+    admintest::Response page = admintest::get("action=apc_compat");
+    ASSERT_FALSE(page.failed) << page.error;
+    const std::string shown = admintest::compat_shown(page.text)["wmeQueueData0Acm"];
+    const std::string flipped = shown == "1" || shown == "on" ? "0" : "1";
+    expect_reloads([&] { post(admintest::compat_post_back(page.text, {{"wmeQueueData0Acm", flipped}})); }, 0, 0);
+    EXPECT_EQ(committed_.size(), 1u);
+}
+
 }  // namespace
