@@ -1,6 +1,7 @@
 #include "admin/device_tools.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,7 +37,14 @@ std::string printable(const char* text) {
 // Streams a file the tool wrote as the answer to the request, which ends
 // there.
 kx_err* send_file(handler_context* context, const char* device_file, const char* download_name) {
-    int fd = open(device::path(device_file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // The device's /tmp is writable by others: only a regular file is sent,
+    // never through a link, and a FIFO is not waited on.
+    int fd = open(device::path(device_file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
     if (fd < 0) return KX_RAISE(kUnit, "There is no saved file to download: %s", device_file);
     std::string head = std::string("Content-Type: text/plain; charset=utf-8\r\nContent-Disposition: attachment; filename=\"") +
                        download_name + "\"\r\nX-Content-Type-Options: nosniff\r\n\r\n";

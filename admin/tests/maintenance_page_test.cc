@@ -378,6 +378,25 @@ TEST_F(MaintenancePage, ToolFailuresAreErrors) {
     EXPECT_TRUE(console_commands().empty());
 }
 
+// A download sends only the regular file the tool left: a link or a FIFO
+// planted in its place is neither followed nor waited on.
+TEST_F(MaintenancePage, DownloadsSendOnlyARegularFile) {
+    const std::string file = web_root_ + "/tmp/rogueap_knownlist_export.txt";
+    testsupport::write_file(web_root_ + "/secret", "not for the page\n");
+    std::filesystem::create_symlink(web_root_ + "/secret", file);
+    std::string page = admintest::get("action=rogue_ap&download=list").text;
+    EXPECT_NE(admintest::page_errors(page).find("There is no saved file to download"), std::string::npos) << page;
+    EXPECT_EQ(page.find("not for the page"), std::string::npos);
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+    page = admintest::get("action=rogue_ap&download=list").text;
+    EXPECT_NE(admintest::page_errors(page).find("There is no saved file to download"), std::string::npos) << page;
+    std::filesystem::remove(file);
+    testsupport::write_file(file, "00:11:22:33:44:55 \n");
+    page = admintest::get("action=rogue_ap&download=list").text;
+    EXPECT_NE(page.find("00:11:22:33:44:55"), std::string::npos) << page;
+}
+
 TEST(RequestWords, KindsOfWords) {
     const std::pair<const char*, bool> macs[] = {{"00:1a:2B:3c:4d:5e", true}, {"00:1a:2b:3c:4d", false}, {"00-1a-2b-3c-4d-5e", false},
                                                  {"00:1a:2b:3c:4d:5g", false}, {"00:1a:2b:3c:4d:5e ", false}, {"", false}};
