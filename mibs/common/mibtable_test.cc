@@ -251,6 +251,24 @@ TEST(Snapshot, ReloadsWhenOlderThanItsAgeCountedFromTheLoad) {
     EXPECT_EQ(snap.rows()->at(0).value, 3);
 }
 
+// Rows a load names twice (an AP heard on both radios) serve their index
+// once, with the first row's values.
+TEST(Snapshot, KeepsTheFirstRowOfEachIndex) {
+    struct Indexed {
+        std::vector<Value> index;
+        std::string seen_by;
+    };
+    auto mac = [](char last) { return std::vector<Value>{Value::octet_string(std::string("\x00\x0a\x95\x9d\x68", 5) + last)}; };
+    Snapshot<Indexed> snap(15, [&] {
+        return std::optional<std::vector<Indexed>>(
+            std::vector<Indexed>{{mac('\x16'), "wlan0"}, {mac('\x17'), "wlan1"}, {mac('\x16'), "wlan1"}});
+    });
+    const std::vector<Indexed>& rows = *snap.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].seen_by, "wlan0");
+    EXPECT_EQ(rows[1].index, mac('\x17'));
+}
+
 // A walk keeps the snapshot it entered with: neither its age nor a drop
 // replaces it under the walk, nor does a GET meanwhile; the next walk loads.
 TEST(Snapshot, AWalkKeepsItsSnapshot) {
