@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include "mibs/common/qerl_model.h"
@@ -68,6 +69,40 @@ TEST_F(QerlModelTest, ATransactionIsAllOrNothing) {
         {Op::update, "bss", "wlan0bssvap0", {{"description", "two\nlines"}}, {}},
     }));
     EXPECT_EQ(text("radio", "wlan1", "tx-power"), "40");
+}
+
+// A write's answer tells a refusal from writes that stand though they
+// failed; a save goes with a write in the same request, and a failed save
+// is such a failure; values can be taken away.
+TEST_F(QerlModelTest, WriteOutcomesAndTheSaveThatGoesWithAWrite) {
+    const std::string startup = root_ + "/etc/pavo/startup-config.xml";
+    model_.save_with_next_write(true);
+    ASSERT_TRUE(model_.update("radio", "wlan1", {{"tx-power", "40"}}));
+    EXPECT_TRUE(model_.took_save());
+    EXPECT_FALSE(model_.save_pending());
+    EXPECT_NE(testsupport::read_file(startup).find("<tx-power>40</tx-power>"), std::string::npos);
+
+    model_.save_with_next_write(true);
+    EXPECT_FALSE(model_.update("bss", "wlan0bssvap0", {{"dtim-period", "300"}}));
+    EXPECT_EQ(model_.last_failure(), Model::Failure::refused);
+    EXPECT_FALSE(model_.took_save());
+
+    // The save cannot be written: the write stands, the answer is a failure.
+    testsupport::make_dirs(startup + ".new");
+    model_.save_with_next_write(true);
+    EXPECT_FALSE(model_.update("radio", "wlan1", {{"tx-power", "50"}}));
+    EXPECT_EQ(model_.last_failure(), Model::Failure::stood);
+    EXPECT_EQ(text("radio", "wlan1", "tx-power"), "50");
+    EXPECT_FALSE(model_.save());
+    std::filesystem::remove_all(startup + ".new");
+    EXPECT_TRUE(model_.save());
+    EXPECT_NE(testsupport::read_file(startup).find("<tx-power>50</tx-power>"), std::string::npos);
+
+    ASSERT_TRUE(model_.write({{Op::update, "bss", "wlan0bssvap0", {}, {}, {"description"}}}));
+    EXPECT_EQ(text("bss", "wlan0bssvap0", "description"), std::nullopt);
+    // A removal that reaches nothing is no write.
+    EXPECT_FALSE(model_.remove("known-ap-config", "02:00:00:00:00:01"));
+    EXPECT_EQ(model_.last_failure(), Model::Failure::refused);
 }
 
 TEST_F(QerlModelTest, ConditionsSelectTheInstances) {
