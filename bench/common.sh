@@ -75,12 +75,14 @@ free_port() {
 bench_start_pavo() {
   _root=$1 _log=$2
   shift 2
-  _plugins="-p $build/platform/baseprov/baseprov.so"
-  for _p in "$@"; do _plugins="$_plugins -p $_p"; done
-  mkdir -p "$_root/etc/pavo" "$_root/var/run" "$_root/var/log" "$_root/tmp"
+  mkdir -p "$_root/etc/pavo" "$_root/var/run" "$_root/var/log" "$_root/tmp" "$_root/usr/sbin"
   cp "$top/platform/baseprov/factory-default.xml" "$_root/etc/pavo/factory-default.xml"
-  # shellcheck disable=SC2086
-  DEVICE_ROOT="$_root" "$build/platform/pavo/pavo" -f -d 0 $_plugins --log "$_log" 2>>"$_log" &
+  # The plug-ins in the unit's daemon configuration, as scripts/run.sh has
+  # them: config-file's check reads it too.
+  echo "plugin $build/platform/baseprov/baseprov.so" > "$_root/etc/pavo/pavo.conf"
+  for _p in "$@"; do echo "plugin $_p" >> "$_root/etc/pavo/pavo.conf"; done
+  ln -sf "$build/platform/pavo/pavo" "$_root/usr/sbin/pavo"
+  DEVICE_ROOT="$_root" "$build/platform/pavo/pavo" -f -c "$_root/etc/pavo/pavo.conf" -d 0 --log "$_log" 2>>"$_log" &
   pavo_pid=$!
   bench_started "$pavo_pid"
   _n=0
