@@ -1,39 +1,54 @@
-// Requests per second of a normal client of the device-model daemon while
-// other clients misbehave, for bench/pavo_hostile.sh:
-//   pavo_hostile_bench <idle clients> <hostile clients> [seconds [daemon pid]]
-// Idle clients connect and send nothing; hostile ones, in turn, pipeline
-// requests and never read the replies, stall in the middle of a 4 MiB
-// request, or send a request one byte a second. The normal client asks the
-// daemon for one property through the query library as fast as it can.
-// DEVICE_ROOT names the daemon's root; with the daemon's pid, its resident
-// memory while all clients are still connected is printed too.
+// A normal client of the device-model daemon while other clients misbehave,
+// for bench/pavo_hostile.sh:
+//   pavo_hostile_bench <case> [seconds [daemon pid]]
+// Cases:
+//   alone       no other client;
+//   flood       256 idle clients, and 64 hostile ones that in turn pipeline
+//               requests and never read the replies, stall in the middle of
+//               a 4 MiB request, or send a request one byte a second;
+//   churn       16 threads that each keep 20 connections open and churn
+//               them: close one, connect anew, ask, keep it;
+//   slow        300 clients that send their request a byte every 50 ms and
+//               connect anew when they are answered or closed;
+//   nonreaders  250 clients that pipeline requests and never read a reply.
+// The normal client asks for one property as fast as it can, in turn on the
+// query library's kept connection and on a connection of its own (as a CGI
+// does). DEVICE_ROOT names the daemon's root; with the daemon's pid its
+// resident memory and its peak are printed too.
 #include "device/device.h"
 #include "platform/pavo/wire/wire.h"
 #include "qerlquery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
+const std::string kSelect = "<?xml version=\"1.0\"?><qerl><select><host><id/></host></select></qerl>";
+
+// A non-blocking connection to the daemon, or -1. The connect itself blocks
+// while the daemon's backlog is full.
 int connect_daemon() {
     std::string path = device::path(pavo::wire::kSocketDevicePath);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    // A blocking connect waits while the daemon's backlog is full.
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
@@ -60,12 +75,6 @@ size_t push(int fd, const std::string& data) {
     return sent;
 }
 
-struct Hostile {
-    enum Kind { unread, stalled, trickle } kind;
-    int fd;
-    std::string trickle_left;
-};
-
 // Whether the daemon still holds the connection (it has not shut it down).
 bool still_open(int fd) {
     pollfd p{fd, POLLIN | POLLRDHUP, 0};
@@ -73,79 +82,241 @@ bool still_open(int fd) {
     return !(p.revents & (POLLHUP | POLLERR | POLLRDHUP));
 }
 
-}  // namespace
+std::string pipelined_requests() {
+    std::string out;
+    while (out.size() < (1u << 20)) out += frame("<?xml version=\"1.0\"?><get_conf/>");
+    return out;
+}
 
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pavo_hostile_bench <idle clients> <hostile clients> [seconds [daemon pid]]\n");
-        return 2;
-    }
-    const int idle_count = std::atoi(argv[1]);
-    const int hostile_count = std::atoi(argv[2]);
-    const double seconds = argc > 3 ? std::atof(argv[3]) : 5.0;
-    const std::string daemon_pid = argc > 4 ? argv[4] : "";
-
-    std::vector<int> idle;
-    for (int i = 0; i < idle_count; ++i) idle.push_back(connect_daemon());
-
-    const std::string select = "<?xml version=\"1.0\"?><qerl><select><host><id/></host></select></qerl>";
-    std::string pipelined;
-    while (pipelined.size() < (1u << 20)) pipelined += frame("<?xml version=\"1.0\"?><get_conf/>");
-    std::string half(4, '\0');
-    pavo::wire::put_length(half.data(), pavo::wire::kMaxRequest);
-    half += std::string(1u << 20, 'x');
-
-    std::vector<Hostile> hostile;
-    for (int i = 0; i < hostile_count; ++i) {
-        Hostile h{static_cast<Hostile::Kind>(i % 3), connect_daemon(), frame(select)};
-        if (h.kind == Hostile::unread) push(h.fd, pipelined);
-        if (h.kind == Hostile::stalled) push(h.fd, half);
-        hostile.push_back(h);
+// The misbehaving clients of a case, run by threads of their own until stop.
+class Hostile {
+public:
+    ~Hostile() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
     }
 
-    // The normal client, with the hostile ones going on.
-    std::vector<double> latencies;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point next_trickle = start;
-    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-        if (Clock::now() >= next_trickle) {
-            for (Hostile& h : hostile) {
-                if (h.kind == Hostile::trickle && !h.trickle_left.empty() && push(h.fd, h.trickle_left.substr(0, 1)) == 1)
-                    h.trickle_left.erase(0, 1);
+    void idle(int count) {
+        for (int i = 0; i < count; ++i) fds_.push_back(connect_daemon());
+    }
+
+    // Requests pipelined and never read; the clients keep asking as the
+    // daemon takes them.
+    void nonreaders(int count) {
+        std::vector<int> fds;
+        for (int i = 0; i < count; ++i) fds.push_back(connect_daemon());
+        fds_.insert(fds_.end(), fds.begin(), fds.end());
+        threads_.emplace_back([this, fds] {
+            const std::string requests = pipelined_requests().substr(0, 16u << 10);
+            while (!stop_) {
+                for (int fd : fds)
+                    if (fd >= 0) push(fd, requests);
+                std::this_thread::sleep_for(100ms);
             }
-            next_trickle += std::chrono::seconds(1);
+        });
+    }
+
+    // In turn: replies never read, a 4 MiB request stalled half-way, a
+    // request sent a byte a second.
+    void mixed(int count) {
+        std::vector<int> trickle;
+        std::string half(4, '\0');
+        pavo::wire::put_length(half.data(), pavo::wire::kMaxRequest);
+        half += std::string(1u << 20, 'x');
+        const std::string requests = pipelined_requests();
+        for (int i = 0; i < count; ++i) {
+            int fd = connect_daemon();
+            fds_.push_back(fd);
+            if (i % 3 == 0) push(fd, requests);
+            if (i % 3 == 1) push(fd, half);
+            if (i % 3 == 2) trickle.push_back(fd);
         }
+        threads_.emplace_back([this, trickle] {
+            const std::string request = frame(kSelect);
+            for (size_t at = 0; at < request.size() && !stop_; ++at) {
+                for (int fd : trickle)
+                    if (fd >= 0) push(fd, request.substr(at, 1));
+                for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(100ms);
+            }
+        });
+    }
+
+    // Each thread asks on all its connections, reads the answers, and
+    // closes one of them for a new one, round after round.
+    void churn(int threads, int per_thread) {
+        for (int t = 0; t < threads; ++t) {
+            threads_.emplace_back([this, per_thread] {
+                std::vector<int> fds(per_thread, -1);
+                const std::string request = frame(kSelect);
+                for (size_t round = 0; !stop_; ++round) {
+                    int& fresh = fds[round % fds.size()];
+                    if (fresh >= 0) close(fresh);
+                    fresh = connect_daemon();
+                    for (int& fd : fds)
+                        if (fd >= 0 && push(fd, request) != request.size()) {
+                            close(fd);
+                            fd = -1;
+                        }
+                    for (int fd : fds) {
+                        std::string reply;
+                        if (fd >= 0) (void)pavo::wire::receive_frame(fd, &reply, pavo::wire::kMaxReply, Clock::now() + 2s);
+                    }
+                }
+                for (int fd : fds)
+                    if (fd >= 0) close(fd);
+            });
+        }
+    }
+
+    // Each sends its request a byte per tick, reads the answer, and
+    // connects anew; one the daemon closed connects anew too.
+    void slow(int count, Clock::duration tick) {
+        threads_.emplace_back([this, count, tick] {
+            struct Slow {
+                int fd = -1;
+                size_t sent = 0;
+                std::string reply;
+            };
+            std::vector<Slow> clients(static_cast<size_t>(count));
+            const std::string request = frame(kSelect);
+            while (!stop_) {
+                for (Slow& c : clients) {
+                    if (c.fd < 0) {
+                        c.fd = connect_daemon();
+                        c.sent = 0;
+                        c.reply.clear();
+                        continue;
+                    }
+                    bool done = false;
+                    if (c.sent < request.size()) {
+                        if (push(c.fd, request.substr(c.sent, 1)) == 1) ++c.sent;
+                        else done = true;   // closed by the daemon
+                    } else {
+                        char buffer[4096];
+                        ssize_t n = recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                        if (n > 0) c.reply.append(buffer, static_cast<size_t>(n));
+                        done = n == 0 || (n < 0 && errno != EAGAIN) ||
+                               (c.reply.size() >= 4 && c.reply.size() >= 4 + pavo::wire::get_length(c.reply.data()));
+                    }
+                    if (done) {
+                        close(c.fd);
+                        c.fd = -1;
+                    }
+                }
+                std::this_thread::sleep_for(tick);
+            }
+            for (Slow& c : clients)
+                if (c.fd >= 0) close(c.fd);
+        });
+    }
+
+    // Connections still open at the end, of those kept here.
+    int still_connected() const {
+        int n = 0;
+        for (int fd : fds_) n += fd >= 0 && still_open(fd);
+        return n;
+    }
+    size_t kept() const { return fds_.size(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+    std::vector<int> fds_;
+};
+
+struct Outcome {
+    std::vector<double> latencies;   // ms, of the answered requests
+    long kept_failed = 0, own_failed = 0, asked = 0;
+};
+
+bool answered_ok(const char* result) { return result && std::strstr(result, "<rc>0</rc>") != nullptr; }
+
+// The normal client: in turn on the library's kept connection and on a
+// connection of its own.
+Outcome normal_client(double seconds) {
+    Outcome o;
+    const Clock::time_point start = Clock::now();
+    for (bool kept = true; Clock::now() - start < std::chrono::duration<double>(seconds); kept = !kept) {
         const Clock::time_point asked = Clock::now();
         char* result = nullptr;
         int length = 0;
-        if (qerlquery_qerl_eval(select.c_str(), &result, &length) != 0) {
-            std::fprintf(stderr, "pavo_hostile_bench: the daemon did not answer\n");
-            return 1;
+        bool ok;
+        if (kept) {
+            ok = qerlquery_qerl_eval(kSelect.c_str(), &result, &length) == 0 && answered_ok(result);
+        } else {
+            int handle = qerlquery_qerl_send(kSelect.c_str());
+            ok = handle >= 0 && qerlquery_qerl_receive(handle, &result, &length) == 0 && answered_ok(result);
         }
         std::free(result);
-        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        ++o.asked;
+        if (!ok) ++(kept ? o.kept_failed : o.own_failed);
+        else o.latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(o.latencies.begin(), o.latencies.end());
+    return o;
+}
 
-    int open_idle = 0, open_hostile = 0;
-    for (int fd : idle) open_idle += fd >= 0 && still_open(fd);
-    for (const Hostile& h : hostile) open_hostile += h.fd >= 0 && still_open(h.fd);
-    std::sort(latencies.begin(), latencies.end());
-    auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * latencies.size()))]; };
-    std::printf("%d idle, %d hostile clients (%d and %d still connected at the end): "
-                "%.0f requests/s, latency median %.3f ms, 99%% %.3f ms, max %.3f ms\n",
-                idle_count, hostile_count, open_idle, open_hostile, latencies.size() / elapsed, at(0.5), at(0.99),
-                latencies.back());
-    if (!daemon_pid.empty()) {
-        FILE* status = std::fopen(("/proc/" + daemon_pid + "/status").c_str(), "r");
-        char line[256];
-        while (status && std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "VmRSS:", 6) == 0) std::printf("daemon resident memory with them connected:%s", line + 6);
-        if (status) std::fclose(status);
+// The daemon's resident memory and its peak, as lines to print.
+std::string daemon_memory(const std::string& pid) {
+    std::string out;
+    FILE* status = std::fopen(("/proc/" + pid + "/status").c_str(), "r");
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmRSS:", 6) == 0) out += "    daemon resident memory with them connected:" + std::string(line + 6);
+        if (std::strncmp(line, "VmHWM:", 6) == 0) out += "    daemon peak resident memory:" + std::string(line + 6);
     }
-    for (int fd : idle)
-        if (fd >= 0) close(fd);
-    for (const Hostile& h : hostile)
-        if (h.fd >= 0) close(h.fd);
+    if (status) std::fclose(status);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: pavo_hostile_bench alone|flood|churn|slow|nonreaders [seconds [daemon pid]]\n");
+        return 2;
+    }
+    const std::string name = argv[1];
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+    const std::string daemon_pid = argc > 3 ? argv[3] : "";
+    // A request the daemon leaves unanswered this long counts as failed.
+    setenv("QERLQUERY_TIMEOUT", "5", 0);
+
+    Outcome o;
+    std::string still, memory;
+    {
+        Hostile hostile;
+        if (name == "flood") {
+            hostile.idle(256);
+            hostile.mixed(64);
+        } else if (name == "churn") {
+            hostile.churn(16, 20);
+        } else if (name == "slow") {
+            hostile.slow(300, 50ms);
+        } else if (name == "nonreaders") {
+            hostile.nonreaders(250);
+        } else if (name != "alone") {
+            std::fprintf(stderr, "pavo_hostile_bench: no case %s\n", name.c_str());
+            return 2;
+        }
+        std::this_thread::sleep_for(200ms);   // the hostile clients under way
+        o = normal_client(seconds);
+        if (hostile.kept())
+            still = " (" + std::to_string(hostile.still_connected()) + " of " + std::to_string(hostile.kept()) +
+                    " kept hostile connections still open)";
+        if (!daemon_pid.empty()) memory = daemon_memory(daemon_pid);
+    }
+    auto at = [&](double q) {
+        return o.latencies.empty() ? 0.0
+                                   : o.latencies[std::min(o.latencies.size() - 1, static_cast<size_t>(q * o.latencies.size()))];
+    };
+    const long failed = o.kept_failed + o.own_failed;
+    std::printf("  %s%s: %ld requests, %ld failed (%.3f%%: %ld on the kept connection, %ld on their own), "
+                "latency median %.3f ms, 99%% %.3f ms, max %.3f ms\n",
+                name.c_str(), still.c_str(), o.asked, failed, o.asked ? 100.0 * failed / o.asked : 0.0, o.kept_failed,
+                o.own_failed, at(0.5), at(0.99), o.latencies.empty() ? 0.0 : o.latencies.back());
+    std::fputs(memory.c_str(), stdout);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <dlfcn.h>
 #include <fstream>
 #include <libxml/parser.h>
@@ -154,6 +155,11 @@ int main(int argc, char** argv) {
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Client buffers of a megabyte come and go; with the C library's
+    // moving threshold they would stay in its heap once freed, and the
+    // daemon would keep every peak it met. Large blocks go to the system
+    // and back.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     xmlInitParser();
 
     for (const std::string& p : d.settings.plugins) {

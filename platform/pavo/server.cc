@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,32 +27,73 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Replies queued for one client before the daemon stops serving its
-// requests until it reads them.
-constexpr size_t kMaxQueuedReplies = 1u << 20;
+// Replies queued for one client, and for all clients together, beyond which
+// a client that leaves its replies unread is not served until it reads
+// them. A client with nothing queued is always served.
+constexpr size_t kMaxQueuedReplies = 64u << 10;
+constexpr size_t kMaxQueuedTotal = 4u << 20;
 // Bytes of unfinished requests held for all clients together.
 constexpr size_t kMaxPartialTotal = 16u << 20;
 // Requests served for one client before the others get their turn.
 constexpr int kRequestsPerTurn = 8;
+// A request still unfinished this long after its first byte is a slow
+// sender's: at the connection limit its client may be closed for room.
+constexpr Clock::duration kSlowRequest = std::chrono::milliseconds(250);
+// A new connection that has sent nothing yet may be about to: for this long
+// it is not taken for an idle one.
+constexpr Clock::duration kNewConnection = std::chrono::milliseconds(250);
+// Bytes read from a client at a time.
+constexpr size_t kReadChunk = 64u << 10;
 
 struct Client {
-    std::string in;
+    std::string in;      // bytes read, from in_at on not yet served
+    size_t in_at = 0;
     std::string out;
     std::uint64_t discard = 0;  // bytes of a request too large to read, still to drop
-    Clock::time_point last_activity = Clock::now();
+    const Clock::time_point connected = Clock::now();
+    Clock::time_point last_activity = connected;
+    bool spoke = false;                  // sent anything yet
+    Clock::time_point request_began{};   // first byte of the unfinished request
     // The answer of a request whose save is still being written; the
     // client's next requests wait for it, so answers keep their order.
     Answer held;
 
-    // Nothing half-read, nothing waiting to be sent or saved.
-    bool idle() const { return in.empty() && out.empty() && discard == 0 && held.save == 0; }
-    bool has_complete_request() const {
-        return in.size() >= 4 && (wire::get_length(in.data()) > wire::kMaxRequest ||
-                                  in.size() >= 4 + static_cast<size_t>(wire::get_length(in.data())));
+    size_t pending() const { return in.size() - in_at; }
+    const char* next() const { return in.data() + in_at; }
+    // Takes n served bytes off the input.
+    void consume(size_t n) {
+        in_at += n;
+        if (in_at == in.size()) {
+            in_at = 0;
+            if (in.capacity() > kReadChunk) std::string().swap(in);
+            else in.clear();
+        } else if (in_at > kReadChunk) {
+            in.erase(0, in_at);
+            in_at = 0;
+        }
     }
-    // Serving waits while the client leaves its replies unread.
-    bool can_serve() const { return held.save == 0 && out.size() < kMaxQueuedReplies && has_complete_request(); }
+    bool has_complete_request() const {
+        return pending() >= 4 && (wire::get_length(next()) > wire::kMaxRequest ||
+                                  pending() >= 4 + static_cast<size_t>(wire::get_length(next())));
+    }
+    // Nothing half-read, nothing waiting to be sent or saved (the socket
+    // may still hold bytes not read yet), and not a new connection that
+    // may be about to send its request.
+    bool quiet(Clock::time_point now) const {
+        return pending() == 0 && out.empty() && discard == 0 && held.save == 0 &&
+               (spoke || now - connected >= kNewConnection);
+    }
+    // Still sending its request, slowly.
+    bool slow(Clock::time_point now) const {
+        return pending() > 0 && !has_complete_request() && now - request_began >= kSlowRequest;
+    }
 };
+
+// Bytes the client sent that the daemon has not read yet.
+size_t unread_bytes(int fd) {
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
 
 int make_listener(const std::string& path, int mode, std::string* error) {
     sockaddr_un addr{};
@@ -107,8 +149,11 @@ bool peer_allowed(int fd, gid_t socket_group) {
 
 // The connected clients and the limits that keep one client from starving
 // the others or growing the daemon: an idle time-out, a bound on replies
-// queued for one client, a bound on unfinished requests of all clients, and
-// a connection limit that makes room by closing the longest-idle client.
+// queued for one client and for all, a bound on unfinished requests of all
+// clients, and a connection limit. At the limit a new connection makes
+// room by closing an idle client (the longest idle first) or else a slow
+// sender; never a client with a request under way that came in one go.
+// With neither, new connections wait in the listener's backlog.
 class Clients {
 public:
     Clients(size_t max_clients, Clock::duration idle_timeout)
@@ -117,8 +162,18 @@ public:
         for (const auto& [fd, c] : clients_) close(fd);
     }
 
+    // Whether a new connection can be taken now, closing a client for room.
+    bool can_accept() const {
+        if (clients_.size() < max_clients_) return true;
+        const Clock::time_point now = Clock::now();
+        for (const auto& [fd, c] : clients_)
+            if (c.quiet(now) || c.slow(now)) return true;
+        return false;
+    }
+
     void accept_from(int listener, gid_t socket_group) {
         for (;;) {
+            if (clients_.size() >= max_clients_ && !make_room()) return;
             int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) return;
             if (!peer_allowed(fd, socket_group)) {
@@ -126,29 +181,35 @@ public:
                 close(fd);
                 continue;
             }
-            if (clients_.size() >= max_clients_) drop(longest_idle(), "connection limit reached");
-            clients_[fd];
+            // What came with the connection is read at once: a client with
+            // a request under way is never taken for an idle one.
+            Client& c = clients_[fd];
+            if (!read_client(fd, &c)) drop(fd, nullptr);
         }
     }
 
-    // Poll entries for the clients: reading only while the client's replies
-    // are below the bound and its input can take more.
+    // Poll entries for the clients: reading only while the client has no
+    // complete request waiting to be served.
     void add_poll_entries(std::vector<pollfd>* fds) const {
         for (const auto& [fd, c] : clients_) {
             short events = 0;
-            if (c.out.size() < kMaxQueuedReplies && c.in.size() <= wire::kMaxRequest + 4) events |= POLLIN;
+            if (!c.has_complete_request()) events |= POLLIN;
             if (!c.out.empty()) events |= POLLOUT;
             fds->push_back({fd, events, 0});
         }
     }
 
     // Milliseconds poll may wait: 0 while requests wait to be served, else
-    // until the next idle time-out.
-    int poll_timeout() const {
+    // until the next idle time-out or, while new connections wait for
+    // room, until the next unfinished request turns slow.
+    int poll_timeout(bool waiting_for_room) const {
         Clock::time_point next = Clock::time_point::max();
         for (const auto& [fd, c] : clients_) {
-            if (c.can_serve()) return 0;
+            if (can_serve(c)) return 0;
             next = std::min(next, c.last_activity + idle_timeout_);
+            if (waiting_for_room && c.pending() > 0 && !c.has_complete_request())
+                next = std::min(next, c.request_began + kSlowRequest);
+            if (waiting_for_room && !c.spoke) next = std::min(next, c.connected + kNewConnection);
         }
         if (next == Clock::time_point::max()) return -1;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
@@ -174,7 +235,7 @@ public:
     void serve_turn() {
         std::vector<int> done;
         for (auto& [fd, c] : clients_) {
-            for (int n = 0; n < kRequestsPerTurn && c.can_serve(); ++n) serve_one(&c);
+            for (int n = 0; n < kRequestsPerTurn && can_serve(c); ++n) serve_one(&c);
             if (!c.out.empty() && !write_client(fd, &c)) done.push_back(fd);
         }
         for (int fd : done) drop(fd, nullptr);
@@ -197,42 +258,58 @@ public:
         for (auto& [fd, c] : clients_) write_client(fd, &c);
     }
 
+    // Closes the clients that said nothing for the idle time-out, unless
+    // the daemon still owes them an answer.
     void close_idle() {
         const Clock::time_point now = Clock::now();
         std::vector<int> expired;
         for (const auto& [fd, c] : clients_)
-            if (now - c.last_activity >= idle_timeout_) expired.push_back(fd);
+            if (now - c.last_activity >= idle_timeout_ && c.held.save == 0) expired.push_back(fd);
         for (int fd : expired) drop(fd, "idle time-out");
     }
 
 private:
-    void drop(int fd, const char* why) {
-        if (fd < 0) return;
-        if (why) log(1, "connection closed (%s)\n", why);
-        close(fd);
-        clients_.erase(fd);
+    // Serving waits while the client leaves its replies unread.
+    bool can_serve(const Client& c) const {
+        return c.held.save == 0 && c.has_complete_request() &&
+               (c.out.empty() || (c.out.size() < kMaxQueuedReplies && queued_ < kMaxQueuedTotal));
     }
 
-    // The client to close for room: an idle one if any, the one whose last
-    // exchange lies furthest back.
-    int longest_idle() const {
-        int best = -1;
-        bool best_idle = false;
-        Clock::time_point best_time{};
-        for (const auto& [fd, c] : clients_) {
-            bool idle = c.idle();
-            if (best < 0 || (idle && !best_idle) || (idle == best_idle && c.last_activity < best_time)) {
-                best = fd;
-                best_idle = idle;
-                best_time = c.last_activity;
+    void drop(int fd, const char* why) {
+        auto it = clients_.find(fd);
+        if (it == clients_.end()) return;
+        if (why) log(1, "connection closed (%s)\n", why);
+        queued_ -= it->second.out.size();
+        close(fd);
+        clients_.erase(it);
+    }
+
+    // Closes a client for room: an idle one, the longest idle first, or
+    // else the slowest sender. False when every client has a request under
+    // way that is not slow.
+    bool make_room() {
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            int idle = -1, slow = -1;
+            for (const auto& [fd, c] : clients_) {
+                if (c.quiet(now) && (idle < 0 || c.last_activity < clients_.at(idle).last_activity)) idle = fd;
+                if (c.slow(now) && (slow < 0 || c.request_began < clients_.at(slow).request_began)) slow = fd;
             }
+            if (idle >= 0 && unread_bytes(idle) > 0) {
+                // Its request arrived meanwhile: read it, and look again.
+                if (!read_client(idle, &clients_.at(idle))) drop(idle, nullptr);
+                continue;
+            }
+            int victim = idle >= 0 ? idle : slow;
+            if (victim < 0) return false;
+            drop(victim, idle >= 0 ? "connection limit reached" : "connection limit reached, slow request");
+            return true;
         }
-        return best;
     }
 
     size_t partial_total() const {
         size_t total = 0;
-        for (const auto& [fd, c] : clients_) total += c.in.size();
+        for (const auto& [fd, c] : clients_) total += c.pending();
         return total;
     }
 
@@ -240,9 +317,9 @@ private:
         int best = -1;
         size_t best_size = 0;
         for (const auto& [fd, c] : clients_) {
-            if (c.in.size() > best_size) {
+            if (c.pending() > best_size) {
                 best = fd;
-                best_size = c.in.size();
+                best_size = c.pending();
             }
         }
         return best;
@@ -251,40 +328,44 @@ private:
     // Takes the first request out of the client's input and queues its
     // reply. A request beyond the limit is answered at once and its bytes
     // dropped as they come.
-    static void serve_one(Client* c) {
-        std::uint32_t length = wire::get_length(c->in.data());
+    void serve_one(Client* c) {
+        std::uint32_t length = wire::get_length(c->next());
         if (length > wire::kMaxRequest) {
-            size_t have = std::min<size_t>(c->in.size() - 4, length);
-            c->in.erase(0, 4 + have);
+            size_t have = std::min<size_t>(c->pending() - 4, length);
+            c->consume(4 + have);
             c->discard = length - have;
             return queue_reply(c, error_result(kTooLarge, "request too large"));
         }
-        Answer answer = evaluate_request_deferred(std::string_view(c->in).substr(4, length));
-        c->in.erase(0, 4 + static_cast<size_t>(length));
+        Answer answer = evaluate_request_deferred(std::string_view(c->next() + 4, length));
+        c->consume(4 + static_cast<size_t>(length));
+        c->request_began = Clock::now();
         run_pending_actions();
         if (answer.save) c->held = std::move(answer);
         else queue_reply(c, answer.text);
     }
 
-    static void queue_reply(Client* c, const std::string& reply) {
+    void queue_reply(Client* c, const std::string& reply) {
         char header[4];
         wire::put_length(header, static_cast<std::uint32_t>(reply.size()));
         c->out.append(header, 4);
         c->out += reply;
+        queued_ += 4 + reply.size();
     }
 
-    // Reads what the client sent; false when it hung up or failed.
+    // Reads what the client sent, up to its next complete request; false
+    // when it hung up or failed.
     static bool read_client(int fd, Client* c) {
-        char buffer[65536];
-        for (;;) {
+        char buffer[kReadChunk];
+        while (!c->has_complete_request()) {
             ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
-                c->last_activity = Clock::now();
+                const Clock::time_point now = Clock::now();
+                c->last_activity = now;
+                c->spoke = true;
                 size_t dropped = static_cast<size_t>(std::min<std::uint64_t>(c->discard, static_cast<std::uint64_t>(n)));
                 c->discard -= dropped;
+                if (c->pending() == 0 && static_cast<size_t>(n) > dropped) c->request_began = now;
                 c->in.append(buffer + dropped, static_cast<size_t>(n) - dropped);
-                // Never more than one request ahead of serving.
-                if (c->in.size() > wire::kMaxRequest + 4) break;
                 continue;
             }
             if (n == 0) return false;
@@ -294,12 +375,14 @@ private:
         return true;
     }
 
-    static bool write_client(int fd, Client* c) {
+    bool write_client(int fd, Client* c) {
         while (!c->out.empty()) {
             ssize_t n = send(fd, c->out.data(), c->out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             if (n > 0) {
                 c->last_activity = Clock::now();
                 c->out.erase(0, static_cast<size_t>(n));
+                queued_ -= static_cast<size_t>(n);
+                if (c->out.empty() && c->out.capacity() > kReadChunk) std::string().swap(c->out);
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -311,6 +394,7 @@ private:
     std::map<int, Client> clients_;
     size_t max_clients_;
     Clock::duration idle_timeout_;
+    size_t queued_ = 0;   // reply bytes queued for all clients
 };
 
 }  // namespace
@@ -341,9 +425,12 @@ int serve(const std::string& socket_device_path) {
         Clients clients(d.settings.max_clients, d.settings.idle_timeout);
         bool stopping = false;
         while (!stopping) {
-            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {listener, POLLIN, 0}, {d.saver.event_fd(), POLLIN, 0}};
+            // At the connection limit with no client to close for room,
+            // new connections wait in the backlog.
+            const bool room = clients.can_accept();
+            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {room ? listener : -1, POLLIN, 0}, {d.saver.event_fd(), POLLIN, 0}};
             clients.add_poll_entries(&fds);
-            if (poll(fds.data(), fds.size(), clients.poll_timeout()) < 0) {
+            if (poll(fds.data(), fds.size(), clients.poll_timeout(!room)) < 0) {
                 if (errno == EINTR) continue;
                 log(0, "poll: %s\n", std::strerror(errno));
                 break;

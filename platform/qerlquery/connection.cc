@@ -96,20 +96,26 @@ const char* describe(pavo::wire::IoResult r) {
 
 bool exchange(std::string_view request, std::string* reply, std::string* error) {
     std::lock_guard<std::mutex> lock(connection_mutex);
-    if (!connection_usable()) {
+    for (bool first = true;; first = false) {
+        const bool kept = connection_usable();
+        if (!kept) {
+            drop_connection();
+            if (!open_connection(error)) return false;
+        }
+        const Clock::time_point deadline = Clock::now() + timeout();
+        bool nothing_read = true;
+        pavo::wire::IoResult r = pavo::wire::send_frame(connection_fd, request, deadline);
+        if (r == pavo::wire::IoResult::ok)
+            r = pavo::wire::receive_frame(connection_fd, reply, pavo::wire::kMaxReply, deadline, &nothing_read);
+        if (r == pavo::wire::IoResult::ok) return true;
         drop_connection();
-        if (!open_connection(error)) return false;
-    }
-    const Clock::time_point deadline = Clock::now() + timeout();
-    pavo::wire::IoResult r = pavo::wire::send_frame(connection_fd, request, deadline);
-    if (r == pavo::wire::IoResult::ok)
-        r = pavo::wire::receive_frame(connection_fd, reply, pavo::wire::kMaxReply, deadline);
-    if (r != pavo::wire::IoResult::ok) {
+        // The daemon closes a kept connection only while it holds no
+        // request of it (idle, or for room at its connection limit); one
+        // closed as the request went out was never read: ask again, once.
+        if (first && kept && r == pavo::wire::IoResult::closed && nothing_read) continue;
         *error = describe(r);
-        drop_connection();
         return false;
     }
-    return true;
 }
 
 int send_alone(std::string_view request, std::string* error) {

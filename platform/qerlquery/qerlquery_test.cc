@@ -1,12 +1,15 @@
 // The query library's calls against the running daemon, and its failures
 // when there is no daemon or it does not answer.
 #include "platform/pavo/tests/fixture.h"
+#include "platform/pavo/wire/wire.h"
 #include "qerlquery.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,6 +225,62 @@ TEST(QueryWithoutDaemon, AStuckDaemonIsATimeOut) {
     EXPECT_GE(took, std::chrono::milliseconds(250));
     EXPECT_LT(took, std::chrono::seconds(3));
     close(fd);
+}
+
+// A kept connection that the daemon closes just as the next request goes
+// out (it makes room at its connection limit, or the idle time-out struck)
+// carries a request the daemon never read: the library asks again, once, on
+// a new connection. A new connection closed unanswered is a failure.
+TEST(QueryWithoutDaemon, AKeptConnectionClosedUnreadIsAskedAgain) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv root("DEVICE_ROOT", dir.path());
+    testsupport::ScopedEnv timeout("QERLQUERY_TIMEOUT", "5");
+    testsupport::make_dirs(dir.path() + "/var/run");
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = dir.path() + "/var/run/pavo.socket";
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const std::string answer = "<qerl_result><rc>0</rc><counter>0</counter><dataset/></qerl_result>";
+    int evaluated = 0;
+    // First connection: answers one request, then closes with the next one
+    // unread. Second: answers one. Third: closes at once.
+    std::thread daemon([&] {
+        auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
+        std::string request;
+        int first = accept(listener, nullptr, nullptr);
+        if (pavo::wire::receive_frame(first, &request, pavo::wire::kMaxRequest, deadline()) == pavo::wire::IoResult::ok) {
+            ++evaluated;
+            pavo::wire::send_frame(first, answer, deadline());
+        }
+        pollfd p{first, POLLIN, 0};
+        poll(&p, 1, 5000);
+        close(first);
+        int second = accept(listener, nullptr, nullptr);
+        if (pavo::wire::receive_frame(second, &request, pavo::wire::kMaxRequest, deadline()) == pavo::wire::IoResult::ok) {
+            ++evaluated;
+            pavo::wire::send_frame(second, answer, deadline());
+        }
+        close(second);
+        close(accept(listener, nullptr, nullptr));
+    });
+    char* result = nullptr;
+    int length = 0;
+    EXPECT_EQ(qerlquery_qerl_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &length), 0);
+    std::free(result);
+    result = nullptr;
+    EXPECT_EQ(qerlquery_qerl_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &length), 0);
+    EXPECT_EQ(result ? std::string(result) : "", answer);
+    std::free(result);
+    result = nullptr;
+    // The second connection was closed after its answer: the next request
+    // goes out on a new connection, and its close is a failure.
+    EXPECT_EQ(qerlquery_qerl_eval("<?xml version=\"1.0\"?><get_conf/>", &result, &length), 1);
+    daemon.join();
+    EXPECT_EQ(evaluated, 2);
+    close(listener);
 }
 
 }  // namespace

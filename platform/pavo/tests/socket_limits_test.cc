@@ -4,6 +4,9 @@
 #include "platform/pavo/tests/fixture.h"
 #include "platform/pavo/wire/wire.h"
 
+#include "qerlquery.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace pavotest {
 namespace {
@@ -198,6 +202,95 @@ TEST_F(SocketLimitsTest, StalledHalfRequestsDoNotGrowTheDaemon) {
     // Unbounded, 100 clients hold 400 MiB.
     EXPECT_LT(after - before, 64 * 1024) << before << " KiB before, " << after << " KiB after";
     EXPECT_NE(daemon_->log().find("unfinished requests over the limit"), std::string::npos);
+}
+
+TEST_F(SocketLimitsTest, RepliesNeverReadByManyClientsStayBoundedTogether) {
+    const long before = rss_kib(daemon_->pid());
+    std::string requests;
+    const std::string one = frame("<?xml version=\"1.0\"?><get_conf/>");
+    while (requests.size() < (64u << 10)) requests += one;
+    std::vector<Conn> hostile;
+    for (int i = 0; i < 250; ++i) {
+        hostile.emplace_back(socket());
+        hostile.back().push(requests, 0ms);
+    }
+    // They keep asking while the daemon takes their requests.
+    for (int round = 0; round < 3; ++round) {
+        for (Conn& h : hostile) h.push(requests, 0ms);
+        expect_normal_client_served();
+    }
+    const long after = rss_kib(daemon_->pid());
+    // Bounded per client only, 250 clients cost hundreds of megabytes.
+    EXPECT_LT(after - before, 56 * 1024) << before << " KiB before, " << after << " KiB after";
+    // None of them was closed for it.
+    int closed = 0;
+    for (Conn& h : hostile) closed += h.closed_by_peer(0ms);
+    EXPECT_EQ(closed, 0);
+}
+
+// At the connection limit with every client in the middle of a request, a
+// new client's request that came in one go waits for room and is answered;
+// the room is made by closing the senders that stalled.
+TEST_F(SocketLimitsTest, ARequestThatCameInOneGoIsNotDroppedAtTheLimit) {
+    std::vector<Conn> stalled;
+    for (int i = 0; i < 256; ++i) {
+        stalled.emplace_back(socket());
+        stalled.back().push(frame(kSelect).substr(0, 10));
+    }
+    std::vector<Conn> normal;
+    for (int i = 0; i < 20; ++i) {
+        normal.emplace_back(socket());
+        ASSERT_EQ(normal.back().push(frame(kSelect)), frame(kSelect).size());
+    }
+    for (Conn& c : normal) {
+        std::string reply;
+        ASSERT_EQ(pavo::wire::receive_frame(c.fd(), &reply, pavo::wire::kMaxReply, Clock::now() + 5s),
+                  pavo::wire::IoResult::ok);
+        EXPECT_EQ(reply, ok("<host><id>ap</id></host>", 1));
+    }
+    EXPECT_NE(daemon_->log().find("connection limit reached, slow request"), std::string::npos);
+}
+
+// Threads that churn more connections than the limit, each asking on all of
+// its connections in turn, fail none of a normal client's requests, on the
+// library's kept connection or on connections of their own.
+TEST_F(SocketLimitsTest, ChurnPastTheLimitFailsNoNormalRequest) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churners;
+    for (int t = 0; t < 8; ++t) {
+        churners.emplace_back([&] {
+            std::vector<std::unique_ptr<Conn>> conns(40);
+            for (size_t round = 0; !stop; ++round) {
+                conns[round % conns.size()] = std::make_unique<Conn>(socket());
+                for (auto& c : conns)
+                    if (c && c->ok()) c->push(frame(kSelect));
+                for (auto& c : conns) {
+                    std::string reply;
+                    if (c && c->ok())
+                        (void)pavo::wire::receive_frame(c->fd(), &reply, pavo::wire::kMaxReply, Clock::now() + 1s);
+                }
+            }
+        });
+    }
+    int failed = 0;
+    for (int i = 0; i < 300; ++i) {
+        char* result = nullptr;
+        int length = 0;
+        if (i % 2) {
+            int handle = qerlquery_qerl_send(kSelect);
+            failed += handle < 0 || qerlquery_qerl_receive(handle, &result, &length) != 0;
+        } else {
+            failed += qerlquery_qerl_eval(kSelect, &result, &length) != 0;
+        }
+        if (result) {
+            EXPECT_EQ(std::string(result), ok("<host><id>ap</id></host>", 1));
+        }
+        std::free(result);
+    }
+    stop = true;
+    for (std::thread& t : churners) t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_NE(daemon_->log().find("connection limit reached"), std::string::npos);
 }
 
 }  // namespace

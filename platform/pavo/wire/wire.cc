@@ -46,10 +46,13 @@ IoResult write_all(int fd, const char* data, size_t size,
     return IoResult::ok;
 }
 
-IoResult read_all(int fd, char* data, size_t size, std::chrono::steady_clock::time_point deadline) {
+IoResult read_all(int fd, char* data, size_t size, std::chrono::steady_clock::time_point deadline,
+                  bool* nothing_read = nullptr) {
+    if (nothing_read) *nothing_read = true;
     while (size > 0) {
         ssize_t n = recv(fd, data, size, MSG_DONTWAIT);
         if (n > 0) {
+            if (nothing_read) *nothing_read = false;
             data += n;
             size -= static_cast<size_t>(n);
             continue;
@@ -91,9 +94,9 @@ IoResult send_frame(int fd, std::string_view payload,
 }
 
 IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
-                       std::chrono::steady_clock::time_point deadline) {
+                       std::chrono::steady_clock::time_point deadline, bool* nothing_read) {
     char header[4];
-    IoResult r = read_all(fd, header, sizeof header, deadline);
+    IoResult r = read_all(fd, header, sizeof header, deadline, nothing_read);
     if (r != IoResult::ok) return r;
     std::uint32_t length = get_length(header);
     if (length > max_size) return IoResult::too_large;

@@ -23,9 +23,10 @@ enum class IoResult { ok, closed, timeout, error, too_large };
 // Sends one framed message; blocks until it is written or the deadline passes.
 IoResult send_frame(int fd, std::string_view payload,
                     std::chrono::steady_clock::time_point deadline);
-// Receives one framed message of at most max_size bytes.
+// Receives one framed message of at most max_size bytes. *nothing_read,
+// when given, tells whether the peer closed before sending a byte of it.
 IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
-                       std::chrono::steady_clock::time_point deadline);
+                       std::chrono::steady_clock::time_point deadline, bool* nothing_read = nullptr);
 
 // Encodes and decodes the 4-byte length prefix.
 void put_length(char* out, std::uint32_t length);
