@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/qerlquery/include/qerlquery.h"
 #include "testsupport/pavo_daemon.h"
@@ -194,6 +196,49 @@ TEST_F(Dot11System, HostapdThatEndsIsStartedAgain) {
     EXPECT_TRUE(testsupport::wait_until([&] { return starts() == 2; }, std::chrono::seconds(20))) << daemon_->log();
     EXPECT_TRUE(testsupport::wait_until([] { return hostapd_command("all", "PING", 200) == "PONG"; }));
     EXPECT_NE(standin_pid(root_), pid);
+}
+
+// While a commit waits on a hostapd that does not answer (stopped), reads
+// are answered from the configuration committed last, and writes wait
+// their turn behind the commit.
+TEST_F(Dot11System, ReadsAreAnsweredWhileACommitWaitsOnAStoppedHostapd) {
+    const std::string ssid = get("interface", "wlan1", "ssid");
+    const std::string mode = get("radio", "wlan1", "mode");
+    pid_t pid = standin_pid(root_);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { kill(pid, SIGCONT); }
+    } resume{pid};
+    auto wrap = [](const std::string& statements) { return "<?xml version=\"1.0\"?><qerl>" + statements + "</qerl>"; };
+    int first = qerlquery_qerl_send(wrap(update("interface", "wlan1", "ssid", "five")).c_str());
+    ASSERT_GE(first, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the commit waits for the RELOAD's answer
+    int second = qerlquery_qerl_send(wrap(update("interface", "wlan1", "ssid", "six")).c_str());
+    ASSERT_GE(second, 0);
+    for (int i = 0; i < 5; ++i) {
+        auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(get("interface", "wlan1", "ssid"), ssid);
+        EXPECT_EQ(get("radio", "wlan1", "mode"), mode);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    }
+    // Neither write is answered while hostapd stays silent.
+    pollfd waiting[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+    EXPECT_EQ(poll(waiting, 2, 200), 0);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    char* result = nullptr;
+    int length = 0;
+    ASSERT_EQ(qerlquery_qerl_receive(first, &result, &length), 0);
+    EXPECT_EQ(rc_of(result), 0) << result;
+    std::free(result);
+    ASSERT_EQ(qerlquery_qerl_receive(second, &result, &length), 0);
+    EXPECT_EQ(rc_of(result), 0) << result;
+    std::free(result);
+    // The second write came after the first.
+    EXPECT_EQ(get("interface", "wlan1", "ssid"), "six");
+    EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan1", "ssid=six"));
+    EXPECT_EQ(count("wlan1", "RELOAD"), 2);
 }
 
 // A radio with a static address gets it at the first commit, before hostapd starts.

@@ -23,12 +23,15 @@ Daemon& daemon() {
 void log(int level, const char* format, ...) {
     Daemon& d = daemon();
     if (level > d.settings.debug) return;
+    // One line at a time from the event loop and the write thread.
+    flockfile(d.debug_stream);
     std::fputs("pavo: ", d.debug_stream);
     va_list args;
     va_start(args, format);
     std::vfprintf(d.debug_stream, format, args);
     va_end(args);
     std::fflush(d.debug_stream);
+    funlockfile(d.debug_stream);
 }
 
 std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write> writes,
@@ -60,8 +63,11 @@ std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write
     }
     d.committing = nullptr;
     after->collect();
-    d.running = std::move(after);
-    d.refresh_cache.clear();
+    {
+        std::unique_lock<std::shared_mutex> lock(d.model_mutex);
+        d.running = std::move(after);
+        d.refresh_cache.clear();
+    }
     for (const std::string& failure : info.failures) log(0, "commit: %s\n", failure.c_str());
     d.failures_pending = !info.failures.empty();
     return std::move(info.failures);

@@ -8,10 +8,12 @@
 #include "platform/pavo/saver.h"
 #include "platform/pavo/services.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,13 @@ struct Daemon {
     Services services;
     bool reset_pending = false;       // a factory reset waits for the next start
     Saver saver;
+    // A request that writes is being evaluated on the write thread
+    // (write_thread.h): reads meanwhile answer from the running
+    // configuration as it stands, without refreshing it.
+    std::atomic<bool> writing{false};
+    // Held shared while the event loop evaluates a read; exclusively while
+    // the write thread changes the running configuration.
+    std::shared_mutex model_mutex;
 
     // What pavo_config_get_running gives: the commit's after-configuration
     // while a commit runs.

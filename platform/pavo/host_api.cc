@@ -490,8 +490,15 @@ int pavo_instance_set_value(pavo_instance_t* instance, const char* property, con
     // While a commit runs, its before-configuration may share the instance
     // with the after-configuration: it keeps the value it had.
     pavo::Daemon& d = daemon();
-    if (d.committing && d.running) d.running->detach(instance);
-    instance->set(index, value ? std::optional<std::string>(value) : std::nullopt);
+    std::optional<std::string> v = value ? std::optional<std::string>(value) : std::nullopt;
+    if (d.committing && d.running) {
+        // The event loop may be reading the running configuration.
+        std::unique_lock<std::shared_mutex> lock(d.model_mutex);
+        d.running->detach(instance);
+        instance->set(index, std::move(v));
+        return 0;
+    }
+    instance->set(index, std::move(v));
     return 0;
 }
 

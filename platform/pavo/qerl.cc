@@ -23,6 +23,9 @@ struct Refusal {
 
 [[noreturn]] void refuse(int rc, std::string message) { throw Refusal{rc, std::move(message)}; }
 
+// A request that writes, met in an evaluation of reads only.
+struct Writes {};
+
 enum class Command { select, update, insert, remove };
 
 const char* command_name(Command c) {
@@ -228,7 +231,7 @@ void read_statements(xmlNode* parent, std::vector<Statement>* out, bool in_trans
 
 class Evaluation {
 public:
-    Evaluation() : d_(daemon()) {}
+    explicit Evaluation(bool reads_only) : d_(daemon()), reads_only_(reads_only) {}
 
     void run(Statement& s) {
         for (Target& t : s.targets) {
@@ -301,6 +304,7 @@ public:
 private:
     Config& view() { return working_ ? *working_ : *d_.running; }
     Config& writable() {
+        if (reads_only_) throw Writes{};
         if (!working_) working_ = std::make_unique<Config>(*d_.running);
         return *working_;
     }
@@ -327,7 +331,8 @@ private:
     }
 
     void select(const Statement& s, const Target& t) {
-        if (!working_) refresh_for(t);
+        // While a request that writes is evaluated, nothing is refreshed.
+        if (!working_ && !d_.writing) refresh_for(t);
         if (t.cls->type == PAVO_CLASS_SINGLETON && t.name) return;  // a singleton has no names
         for (Instance* i : chosen(view(), s, t)) {
             append_object(t, *i);
@@ -521,6 +526,7 @@ private:
     static bool daemon_action(const std::string& property, const std::string& value, std::string* error);
 
     Daemon& d_;
+    const bool reads_only_;
     std::unique_ptr<Config> working_;
     std::vector<Write> writes_;
     long counter_ = 0;
@@ -569,7 +575,7 @@ Answer answered(std::string text) {
 
 }  // namespace
 
-Answer evaluate_request_deferred(std::string_view request) {
+Answer evaluate_request_deferred(std::string_view request, bool reads_only) {
     if (request.size() > wire::kMaxRequest) return answered(error_result(kTooLarge, "request too large"));
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
         request.data(), static_cast<int>(request.size()), "request.xml", nullptr,
@@ -594,7 +600,7 @@ Answer evaluate_request_deferred(std::string_view request) {
             }
             log(3, "request: %s\n", asked.c_str());
         }
-        Evaluation evaluation;
+        Evaluation evaluation(reads_only);
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
         Answer answer;
@@ -610,6 +616,10 @@ Answer evaluate_request_deferred(std::string_view request) {
     } catch (const Refusal& r) {
         log(2, "request refused: %s\n", r.message.c_str());
         return answered(error_result(r.rc, r.message));
+    } catch (const Writes&) {
+        Answer answer;
+        answer.writes = true;
+        return answer;
     }
 }
 

@@ -38,8 +38,10 @@ struct Answer {
     std::string text;
     std::uint64_t save = 0;
     std::string failures_before_save;   // what failed before the save
+    bool writes = false;   // reads_only, and the request writes: nothing was done
 };
-Answer evaluate_request_deferred(std::string_view request);
+// reads_only: a request that writes is not evaluated (Answer::writes).
+Answer evaluate_request_deferred(std::string_view request, bool reads_only = false);
 // The answer once the save ended; save_failure: "" when it was saved.
 std::string answer_after_save(const Answer& answer, const std::string& save_failure);
 std::string error_result(int rc, const std::string& message);

@@ -5,14 +5,18 @@
 #include "platform/pavo/qerl.h"
 #include "platform/pavo/saver.h"
 #include "platform/pavo/wire/wire.h"
+#include "platform/pavo/write_thread.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <optional>
 #include <poll.h>
+#include <shared_mutex>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -46,6 +50,7 @@ constexpr Clock::duration kNewConnection = std::chrono::milliseconds(250);
 constexpr size_t kReadChunk = 64u << 10;
 
 struct Client {
+    std::uint64_t serial = 0;   // tells the write thread's answers apart
     std::string in;      // bytes read, from in_at on not yet served
     size_t in_at = 0;
     std::string out;
@@ -57,7 +62,11 @@ struct Client {
     // The answer of a request whose save is still being written; the
     // client's next requests wait for it, so answers keep their order.
     Answer held;
+    bool writing = false;        // its request is with the write thread
+    bool waits_to_write = false; // its next request writes, behind another's
 
+    // An answer is still owed to the client.
+    bool owed() const { return held.save != 0 || writing; }
     size_t pending() const { return in.size() - in_at; }
     const char* next() const { return in.data() + in_at; }
     // Takes n served bytes off the input.
@@ -80,7 +89,7 @@ struct Client {
     // may still hold bytes not read yet), and not a new connection that
     // may be about to send its request.
     bool quiet(Clock::time_point now) const {
-        return pending() == 0 && out.empty() && discard == 0 && held.save == 0 &&
+        return pending() == 0 && out.empty() && discard == 0 && !owed() &&
                (spoke || now - connected >= kNewConnection);
     }
     // Still sending its request, slowly.
@@ -184,6 +193,7 @@ public:
             // What came with the connection is read at once: a client with
             // a request under way is never taken for an idle one.
             Client& c = clients_[fd];
+            c.serial = ++serials_;
             if (!read_client(fd, &c)) drop(fd, nullptr);
         }
     }
@@ -253,6 +263,47 @@ public:
         }
     }
 
+    // Answers the request the write thread finished, and hands it the next
+    // one waiting, or the actions left pending.
+    void write_finished() {
+        std::optional<WriteThread::Done> done = writer_.take_done();
+        if (!done) return;
+        for (auto& [fd, c] : clients_) {
+            if (c.serial != done->client || !c.writing) continue;
+            c.writing = false;
+            if (done->answer.save) c.held = std::move(done->answer);
+            else queue_reply(&c, done->answer.text);
+        }
+        while (!waiting_.empty()) {
+            std::uint64_t serial = waiting_.front();
+            waiting_.pop_front();
+            for (auto& [fd, c] : clients_) {
+                if (c.serial != serial || !c.waits_to_write) continue;
+                c.waits_to_write = false;
+                return hand_to_writer(&c);
+            }
+        }
+        if (actions_due_) run_actions();
+    }
+
+    // Runs the actions that service exits and plug-ins asked for, on the
+    // write thread: they commit.
+    void run_actions() {
+        actions_due_ = writer_.busy();
+        if (!actions_due_) writer_.run_actions();
+    }
+
+    int writer_event_fd() { return writer_.event_fd(); }
+
+    // Lets the requests under way on the write thread, and those waiting
+    // behind them, finish, and answers them.
+    void finish_writing() {
+        while (writer_.busy()) {
+            writer_.finish();
+            write_finished();
+        }
+    }
+
     // Sends what the clients can take now.
     void send_queued() {
         for (auto& [fd, c] : clients_) write_client(fd, &c);
@@ -264,14 +315,14 @@ public:
         const Clock::time_point now = Clock::now();
         std::vector<int> expired;
         for (const auto& [fd, c] : clients_)
-            if (now - c.last_activity >= idle_timeout_ && c.held.save == 0) expired.push_back(fd);
+            if (now - c.last_activity >= idle_timeout_ && !c.owed() && !c.waits_to_write) expired.push_back(fd);
         for (int fd : expired) drop(fd, "idle time-out");
     }
 
 private:
     // Serving waits while the client leaves its replies unread.
     bool can_serve(const Client& c) const {
-        return c.held.save == 0 && c.has_complete_request() &&
+        return !c.owed() && !c.waits_to_write && c.has_complete_request() &&
                (c.out.empty() || (c.out.size() < kMaxQueuedReplies && queued_ < kMaxQueuedTotal));
     }
 
@@ -336,12 +387,34 @@ private:
             c->discard = length - have;
             return queue_reply(c, error_result(kTooLarge, "request too large"));
         }
-        Answer answer = evaluate_request_deferred(std::string_view(c->next() + 4, length));
+        Answer answer;
+        {
+            std::shared_lock<std::shared_mutex> lock(daemon().model_mutex);
+            answer = evaluate_request_deferred(std::string_view(c->next() + 4, length), true);
+        }
+        if (answer.writes) {
+            // Its turn comes when the write under way is done.
+            if (writer_.busy()) {
+                c->waits_to_write = true;
+                waiting_.push_back(c->serial);
+                return;
+            }
+            return hand_to_writer(c);
+        }
         c->consume(4 + static_cast<size_t>(length));
         c->request_began = Clock::now();
-        run_pending_actions();
-        if (answer.save) c->held = std::move(answer);
-        else queue_reply(c, answer.text);
+        // A refresh may have asked for actions.
+        if (!daemon().actions.empty()) run_actions();
+        queue_reply(c, answer.text);
+    }
+
+    // Gives the client's next request, one that writes, to the write thread.
+    void hand_to_writer(Client* c) {
+        std::uint32_t length = wire::get_length(c->next());
+        writer_.evaluate(c->serial, std::string(c->next() + 4, length));
+        c->consume(4 + static_cast<size_t>(length));
+        c->request_began = Clock::now();
+        c->writing = true;
     }
 
     void queue_reply(Client* c, const std::string& reply) {
@@ -395,6 +468,10 @@ private:
     size_t max_clients_;
     Clock::duration idle_timeout_;
     size_t queued_ = 0;   // reply bytes queued for all clients
+    std::uint64_t serials_ = 0;
+    WriteThread writer_;
+    std::deque<std::uint64_t> waiting_;   // clients whose writes wait, in order
+    bool actions_due_ = false;            // actions asked for while the writer was busy
 };
 
 }  // namespace
@@ -428,7 +505,10 @@ int serve(const std::string& socket_device_path) {
             // At the connection limit with no client to close for room,
             // new connections wait in the backlog.
             const bool room = clients.can_accept();
-            std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {room ? listener : -1, POLLIN, 0}, {d.saver.event_fd(), POLLIN, 0}};
+            std::vector<pollfd> fds{{signal_fd, POLLIN, 0},
+                                    {room ? listener : -1, POLLIN, 0},
+                                    {d.saver.event_fd(), POLLIN, 0},
+                                    {clients.writer_event_fd(), POLLIN, 0}};
             clients.add_poll_entries(&fds);
             if (poll(fds.data(), fds.size(), clients.poll_timeout(!room)) < 0) {
                 if (errno == EINTR) continue;
@@ -442,10 +522,11 @@ int serve(const std::string& socket_device_path) {
                     log(1, "signal %u: stopping\n", info.ssi_signo);
                     stopping = true;
                 }
-                run_pending_actions();
+                clients.run_actions();
             }
             if (fds[2].revents & POLLIN) clients.saves_finished(d.saver.take_done());
-            for (size_t i = 3; i < fds.size(); ++i)
+            if (fds[3].revents & POLLIN) clients.write_finished();
+            for (size_t i = 4; i < fds.size(); ++i)
                 if (fds[i].revents) clients.handle(fds[i]);
             clients.serve_turn();
             clients.close_idle();
@@ -453,8 +534,9 @@ int serve(const std::string& socket_device_path) {
             if (fds[1].revents & POLLIN) clients.accept_from(listener, socket_group);
         }
         // What clients sent before the stop is still served, on connections
-        // not yet accepted too, so a save asked for is made; saves still
-        // being written are finished before the daemon ends.
+        // not yet accepted too, so a save asked for is made; writes handed
+        // over and saves still being written are finished before the daemon
+        // ends.
         clients.accept_from(listener, socket_group);
         std::vector<pollfd> last;
         clients.add_poll_entries(&last);
@@ -463,6 +545,7 @@ int serve(const std::string& socket_device_path) {
                 if (p.revents) clients.handle(p);
         }
         clients.serve_turn();
+        clients.finish_writing();
         d.saver.stop();
         clients.saves_finished(d.saver.take_done());
         clients.send_queued();
