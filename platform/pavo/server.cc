@@ -17,6 +17,7 @@
 #include <optional>
 #include <poll.h>
 #include <shared_mutex>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -38,7 +39,8 @@ constexpr size_t kMaxQueuedReplies = 64u << 10;
 constexpr size_t kMaxQueuedTotal = 4u << 20;
 // Bytes of unfinished requests held for all clients together.
 constexpr size_t kMaxPartialTotal = 16u << 20;
-// Requests served for one client before the others get their turn.
+// Requests served for one client before the others get their turn; one
+// only for a client that has not read what was sent to it yet.
 constexpr int kRequestsPerTurn = 8;
 // A request still unfinished this long after its first byte is a slow
 // sender's: at the connection limit its client may be closed for room.
@@ -102,6 +104,12 @@ struct Client {
 size_t unread_bytes(int fd) {
     int n = 0;
     return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Bytes sent to the client that it has not read yet.
+bool replies_unread(int fd, const Client& c) {
+    int n = 0;
+    return !c.out.empty() || (ioctl(fd, SIOCOUTQ, &n) == 0 && n > 0);
 }
 
 int make_listener(const std::string& path, int mode, std::string* error) {
@@ -245,7 +253,10 @@ public:
     void serve_turn() {
         std::vector<int> done;
         for (auto& [fd, c] : clients_) {
-            for (int n = 0; n < kRequestsPerTurn && can_serve(c); ++n) serve_one(&c);
+            if (can_serve(c)) {
+                const int turn = replies_unread(fd, c) ? 1 : kRequestsPerTurn;
+                for (int n = 0; n < turn && can_serve(c); ++n) serve_one(&c);
+            }
             if (!c.out.empty() && !write_client(fd, &c)) done.push_back(fd);
         }
         for (int fd : done) drop(fd, nullptr);
