@@ -7,8 +7,8 @@
 #include "platform/pavo/refresh.h"
 #include "platform/pavo/saver.h"
 #include "platform/pavo/services.h"
+#include "platform/pavo/write_thread.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -67,10 +67,9 @@ struct Daemon {
     Services services;
     bool reset_pending = false;       // a factory reset waits for the next start
     Saver saver;
-    // A request that writes is being evaluated on the write thread
-    // (write_thread.h): reads meanwhile answer from the running
-    // configuration as it stands, without refreshing it.
-    std::atomic<bool> writing{false};
+    // Evaluates requests that write (write_thread.h); null before the
+    // event loop runs.
+    WriteThread* writer = nullptr;
     // Held shared while the event loop evaluates a read; exclusively while
     // the write thread changes the running configuration.
     std::shared_mutex model_mutex;

@@ -331,13 +331,20 @@ private:
     }
 
     void select(const Statement& s, const Target& t) {
-        // While a request that writes is evaluated, nothing is refreshed.
-        if (!working_ && !d_.writing) refresh_for(t);
+        if (!working_ && may_refresh()) refresh_for(t);
         if (t.cls->type == PAVO_CLASS_SINGLETON && t.name) return;  // a singleton has no names
         for (Instance* i : chosen(view(), s, t)) {
             append_object(t, *i);
             ++counter_;
         }
+    }
+
+    // Refresh functions are plug-in code: never while a request that writes
+    // is evaluated, on its thread or beside it. A read waits a little for a
+    // write to end, then answers from the running configuration as it is.
+    bool may_refresh() {
+        WriteThread* writer = d_.writer;
+        return !writer || (!writer->on_this_thread() && writer->settle(std::chrono::milliseconds(20)));
     }
 
     void refresh_for(const Target& t) {

@@ -174,8 +174,11 @@ bool peer_allowed(int fd, gid_t socket_group) {
 class Clients {
 public:
     Clients(size_t max_clients, Clock::duration idle_timeout)
-        : max_clients_(max_clients), idle_timeout_(idle_timeout) {}
+        : max_clients_(max_clients), idle_timeout_(idle_timeout) {
+        daemon().writer = &writer_;
+    }
     ~Clients() {
+        daemon().writer = nullptr;
         for (const auto& [fd, c] : clients_) close(fd);
     }
 

@@ -7,6 +7,12 @@
 
 namespace pavo {
 
+namespace {
+thread_local bool on_write_thread = false;
+}  // namespace
+
+bool WriteThread::on_this_thread() { return on_write_thread; }
+
 WriteThread::~WriteThread() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -31,9 +37,9 @@ void WriteThread::run_actions() { start({0, {}, true}); }
 void WriteThread::start(Job job) {
     event_fd();
     busy_ = true;
-    daemon().writing = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        ++jobs_;
         if (!thread_.joinable()) thread_ = std::thread(&WriteThread::run, this);
         job_ = std::move(job);
     }
@@ -48,7 +54,6 @@ std::optional<WriteThread::Done> WriteThread::take_done() {
     std::optional<Done> done = std::move(done_);
     done_.reset();
     busy_ = false;
-    daemon().writing = false;
     return done;
 }
 
@@ -57,7 +62,17 @@ void WriteThread::finish() {
     changed_.wait(lock, [&] { return !job_; });
 }
 
+bool WriteThread::settle(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!job_) return true;
+    if (outlasted_ == jobs_) return false;
+    if (changed_.wait_for(lock, limit, [&] { return !job_; })) return true;
+    outlasted_ = jobs_;
+    return false;
+}
+
 void WriteThread::run() {
+    on_write_thread = true;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || (job_ && !done_); });

@@ -1,7 +1,8 @@
 // Requests that write, evaluated by a thread of their own, one at a time:
 // a commit may wait many seconds on hostapd, and meanwhile the event loop
-// answers reads from the running configuration (without refreshing it).
-// Requests that write wait their turn behind the commit under way.
+// answers reads from the running configuration (without refreshing it,
+// unless the write ends within a few milliseconds). Requests that write wait
+// their turn behind the commit under way.
 //
 // What the two threads share: plug-in code (validators, commit and refresh
 // functions) runs on one thread at a time, the write thread's while it is
@@ -14,6 +15,7 @@
 
 #include "platform/pavo/qerl.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -48,6 +50,11 @@ public:
     std::optional<Done> take_done();
     // Waits for the job under way to finish (for the daemon's stop).
     void finish();
+    // Whether the event loop may run plug-in code (a refresh): no job is
+    // under way, or the one under way ended within `limit`. Once a job has
+    // outlasted a wait, later calls answer at once until it ends.
+    bool settle(std::chrono::milliseconds limit);
+    static bool on_this_thread();
 
 private:
     struct Job {
@@ -64,6 +71,8 @@ private:
     std::optional<Done> done_;
     bool stopping_ = false;
     bool busy_ = false;   // the loop's own view: handed over, not yet taken
+    std::uint64_t jobs_ = 0;          // jobs handed over
+    std::uint64_t outlasted_ = 0;     // the job that outlasted a wait
     int event_fd_ = -1;
     std::thread thread_;
 };
