@@ -182,7 +182,7 @@ bool start_model() {
     return true;
 }
 
-std::uint64_t begin_save() {
+std::uint64_t begin_save(bool waited) {
     Daemon& d = daemon();
     if (d.reset_pending) {
         log(0, "factory reset pending: the running configuration is not saved\n");
@@ -196,7 +196,7 @@ std::uint64_t begin_save() {
         return 0;
     }
     log(2, "running configuration queued for saving\n");
-    return d.saver.queue(std::move(path), std::move(text));
+    return d.saver.queue(std::move(path), std::move(text), waited);
 }
 
 std::string save_finished(const Saver::Done& done) {
@@ -209,7 +209,7 @@ std::string save_finished(const Saver::Done& done) {
 }
 
 bool save_running_config(std::string* error) {
-    std::uint64_t id = begin_save();
+    std::uint64_t id = begin_save(true);
     if (id == 0) return true;
     *error = save_finished(daemon().saver.wait(id));
     return error->empty();

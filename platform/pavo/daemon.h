@@ -127,7 +127,7 @@ bool save_running_config(std::string* error);
 // written: the file holds it already, as the last save left it, or a
 // factory reset waits); save_finished logs how a save ended and
 // gives the failure to answer with ("" when it was saved).
-std::uint64_t begin_save();
+std::uint64_t begin_save(bool waited = false);
 std::string save_finished(const Saver::Done& done);
 bool request_factory_reset(std::string* error);
 bool record_reboot(std::string* error);

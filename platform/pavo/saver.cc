@@ -12,7 +12,7 @@ Saver::~Saver() {
     if (event_fd_ >= 0) close(event_fd_);
 }
 
-std::uint64_t Saver::queue(std::string host_path, std::string text) {
+std::uint64_t Saver::queue(std::string host_path, std::string text, bool waited) {
     std::uint64_t id;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -22,6 +22,7 @@ std::uint64_t Saver::queue(std::string host_path, std::string text) {
             thread_ = std::thread(&Saver::run, this);
         }
         id = next_id_++;
+        if (waited) waited_.insert(id);
         jobs_.push_back({id, std::move(host_path), std::move(text)});
     }
     changed_.notify_all();
@@ -33,8 +34,14 @@ std::vector<Saver::Done> Saver::take_done() {
     if (event_fd_ >= 0) (void)!read(event_fd_, &count, sizeof count);
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<Done> done;
-    for (auto& [id, d] : done_) done.push_back(std::move(d));
-    done_.clear();
+    for (auto it = done_.begin(); it != done_.end();) {
+        if (waited_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        done.push_back(std::move(it->second));
+        it = done_.erase(it);
+    }
     return done;
 }
 
@@ -43,6 +50,7 @@ Saver::Done Saver::wait(std::uint64_t id) {
     changed_.wait(lock, [&] { return done_.count(id) != 0; });
     Done d = std::move(done_[id]);
     done_.erase(id);
+    waited_.erase(id);
     return d;
 }
 

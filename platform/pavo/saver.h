@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -31,8 +32,9 @@ public:
     ~Saver();
 
     // Queues the document for the file host_path; saves are written in the
-    // order queued. Returns the save's number (never 0).
-    std::uint64_t queue(std::string host_path, std::string text);
+    // order queued. Returns the save's number (never 0). A save to be
+    // waited for is never given to take_done.
+    std::uint64_t queue(std::string host_path, std::string text, bool waited = false);
     // Readable while finished saves wait to be taken; -1 before the first save.
     int event_fd() const { return event_fd_; }
     // The saves finished since the last call (and not waited for).
@@ -58,6 +60,7 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     std::map<std::uint64_t, Done> done_;
+    std::set<std::uint64_t> waited_;   // saves that wait() takes
     std::uint64_t next_id_ = 1;
     bool stopping_ = false;
     bool writing_ = false;   // a job taken from the queue is being written

@@ -265,15 +265,12 @@ public:
         for (int fd : done) drop(fd, nullptr);
     }
 
-    // Answers the requests whose saves ended.
+    // Answers the requests whose saves ended. A save can end before the
+    // write thread's answer that holds it is taken: it is kept for that.
     void saves_finished(const std::vector<Saver::Done>& done) {
         for (const Saver::Done& d : done) {
             std::string failure = save_finished(d);
-            for (auto& [fd, c] : clients_) {
-                if (c.held.save != d.id) continue;
-                queue_reply(&c, answer_after_save(c.held, failure));
-                c.held = Answer{};
-            }
+            if (!answer_saved(d.id, failure) && writer_.busy()) early_saves_[d.id] = failure;
         }
     }
 
@@ -288,6 +285,8 @@ public:
             if (done->answer.save) c.held = std::move(done->answer);
             else queue_reply(&c, done->answer.text);
         }
+        for (const auto& [id, failure] : early_saves_) answer_saved(id, failure);
+        early_saves_.clear();
         while (!waiting_.empty()) {
             std::uint64_t serial = waiting_.front();
             waiting_.pop_front();
@@ -422,6 +421,17 @@ private:
         queue_reply(c, answer.text);
     }
 
+    // Answers the request that waited for save `id`; false when none did.
+    bool answer_saved(std::uint64_t id, const std::string& failure) {
+        for (auto& [fd, c] : clients_) {
+            if (c.held.save != id) continue;
+            queue_reply(&c, answer_after_save(c.held, failure));
+            c.held = Answer{};
+            return true;
+        }
+        return false;
+    }
+
     // Gives the client's next request, one that writes, to the write thread.
     void hand_to_writer(Client* c) {
         std::uint32_t length = wire::get_length(c->next());
@@ -486,6 +496,7 @@ private:
     WriteThread writer_;
     std::deque<std::uint64_t> waiting_;   // clients whose writes wait, in order
     bool actions_due_ = false;            // actions asked for while the writer was busy
+    std::map<std::uint64_t, std::string> early_saves_;   // ended before their answer came back
 };
 
 }  // namespace
