@@ -58,9 +58,11 @@ std::vector<std::string> commit(std::unique_ptr<Config> after, std::vector<Write
         !d.failures_pending && std::none_of(info.changes.writes.begin(), info.changes.writes.end(), watched))
         return {};
     d.committing = after.get();
+    d.providers_at_work = true;
     for (pavo_provider* p : d.providers) {
         if (p->commit) p->commit(&info, p->commit_data);
     }
+    d.providers_at_work = false;
     d.committing = nullptr;
     after->collect();
     {

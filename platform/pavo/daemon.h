@@ -7,8 +7,8 @@
 #include "platform/pavo/refresh.h"
 #include "platform/pavo/saver.h"
 #include "platform/pavo/services.h"
-#include "platform/pavo/write_thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -67,9 +67,8 @@ struct Daemon {
     Services services;
     bool reset_pending = false;       // a factory reset waits for the next start
     Saver saver;
-    // Evaluates requests that write (write_thread.h); null before the
-    // event loop runs.
-    WriteThread* writer = nullptr;
+    // The providers' commit functions run (they may wait on hostapd).
+    std::atomic<bool> providers_at_work{false};
     // Held shared while the event loop evaluates a read; exclusively while
     // the write thread changes the running configuration.
     std::shared_mutex model_mutex;

@@ -231,7 +231,7 @@ void read_statements(xmlNode* parent, std::vector<Statement>* out, bool in_trans
 
 class Evaluation {
 public:
-    explicit Evaluation(bool reads_only) : d_(daemon()), reads_only_(reads_only) {}
+    Evaluation(bool reads_only, bool refresh) : d_(daemon()), reads_only_(reads_only), refresh_(refresh) {}
 
     void run(Statement& s) {
         for (Target& t : s.targets) {
@@ -331,20 +331,12 @@ private:
     }
 
     void select(const Statement& s, const Target& t) {
-        if (!working_ && may_refresh()) refresh_for(t);
+        if (!working_ && refresh_) refresh_for(t);
         if (t.cls->type == PAVO_CLASS_SINGLETON && t.name) return;  // a singleton has no names
         for (Instance* i : chosen(view(), s, t)) {
             append_object(t, *i);
             ++counter_;
         }
-    }
-
-    // Refresh functions are plug-in code: never while a request that writes
-    // is evaluated, on its thread or beside it. A read waits a little for a
-    // write to end, then answers from the running configuration as it is.
-    bool may_refresh() {
-        WriteThread* writer = d_.writer;
-        return !writer || (!writer->on_this_thread() && writer->settle(std::chrono::milliseconds(20)));
     }
 
     void refresh_for(const Target& t) {
@@ -534,6 +526,7 @@ private:
 
     Daemon& d_;
     const bool reads_only_;
+    const bool refresh_;
     std::unique_ptr<Config> working_;
     std::vector<Write> writes_;
     long counter_ = 0;
@@ -582,7 +575,7 @@ Answer answered(std::string text) {
 
 }  // namespace
 
-Answer evaluate_request_deferred(std::string_view request, bool reads_only) {
+Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool refresh) {
     if (request.size() > wire::kMaxRequest) return answered(error_result(kTooLarge, "request too large"));
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
         request.data(), static_cast<int>(request.size()), "request.xml", nullptr,
@@ -607,7 +600,7 @@ Answer evaluate_request_deferred(std::string_view request, bool reads_only) {
             }
             log(3, "request: %s\n", asked.c_str());
         }
-        Evaluation evaluation(reads_only);
+        Evaluation evaluation(reads_only, refresh);
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
         Answer answer;

@@ -41,7 +41,8 @@ struct Answer {
     bool writes = false;   // reads_only, and the request writes: nothing was done
 };
 // reads_only: a request that writes is not evaluated (Answer::writes).
-Answer evaluate_request_deferred(std::string_view request, bool reads_only = false);
+// refresh: selects run the providers' refresh functions first.
+Answer evaluate_request_deferred(std::string_view request, bool reads_only = false, bool refresh = true);
 // The answer once the save ended; save_failure: "" when it was saved.
 std::string answer_after_save(const Answer& answer, const std::string& save_failure);
 std::string error_result(int rc, const std::string& message);

@@ -40,14 +40,19 @@ constexpr size_t kMaxQueuedTotal = 4u << 20;
 // Bytes of unfinished requests held for all clients together.
 constexpr size_t kMaxPartialTotal = 16u << 20;
 // Requests served for one client before the others get their turn; one
-// only for a client that has not read what was sent to it yet.
+// only for a client that has not read what was sent to it yet, and only so
+// many of those per turn.
 constexpr int kRequestsPerTurn = 8;
+constexpr int kUnreadPerTurn = 16;
 // A request still unfinished this long after its first byte is a slow
 // sender's: at the connection limit its client may be closed for room.
 constexpr Clock::duration kSlowRequest = std::chrono::milliseconds(250);
 // A new connection that has sent nothing yet may be about to: for this long
 // it is not taken for an idle one.
 constexpr Clock::duration kNewConnection = std::chrono::milliseconds(250);
+// How long a read waits for a write whose providers are at work before it
+// is answered from the running configuration as it stands.
+constexpr std::chrono::milliseconds kWriteWait{20};
 // Bytes read from a client at a time.
 constexpr size_t kReadChunk = 64u << 10;
 
@@ -174,11 +179,8 @@ bool peer_allowed(int fd, gid_t socket_group) {
 class Clients {
 public:
     Clients(size_t max_clients, Clock::duration idle_timeout)
-        : max_clients_(max_clients), idle_timeout_(idle_timeout) {
-        daemon().writer = &writer_;
-    }
+        : max_clients_(max_clients), idle_timeout_(idle_timeout) {}
     ~Clients() {
-        daemon().writer = nullptr;
         for (const auto& [fd, c] : clients_) close(fd);
     }
 
@@ -253,15 +255,26 @@ public:
     }
 
     // One turn for every client with requests to serve, then sends what it can.
+    // Clients that read what they are sent are all served; of those that
+    // do not, a few per turn, in rotation, so that a turn stays short.
     void serve_turn() {
         std::vector<int> done;
-        for (auto& [fd, c] : clients_) {
+        int unread_turns = kUnreadPerTurn;
+        auto serve = [&](int fd, Client& c) {
             if (can_serve(c)) {
-                const int turn = replies_unread(fd, c) ? 1 : kRequestsPerTurn;
-                for (int n = 0; n < turn && can_serve(c); ++n) serve_one(&c);
+                if (!replies_unread(fd, c)) {
+                    for (int n = 0; n < kRequestsPerTurn && can_serve(c); ++n) serve_one(&c);
+                } else if (unread_turns > 0) {
+                    --unread_turns;
+                    rotation_ = fd;
+                    serve_one(&c);
+                }
             }
             if (!c.out.empty() && !write_client(fd, &c)) done.push_back(fd);
-        }
+        };
+        const auto middle = clients_.upper_bound(rotation_);
+        for (auto it = middle; it != clients_.end(); ++it) serve(it->first, it->second);
+        for (auto it = clients_.begin(); it != middle; ++it) serve(it->first, it->second);
         for (int fd : done) drop(fd, nullptr);
     }
 
@@ -400,10 +413,13 @@ private:
             c->discard = length - have;
             return queue_reply(c, error_result(kTooLarge, "request too large"));
         }
+        // A read refreshes unless a write under way keeps on (plug-in code
+        // runs on one thread at a time).
+        const bool refresh = writer_.settle(kWriteWait);
         Answer answer;
         {
             std::shared_lock<std::shared_mutex> lock(daemon().model_mutex);
-            answer = evaluate_request_deferred(std::string_view(c->next() + 4, length), true);
+            answer = evaluate_request_deferred(std::string_view(c->next() + 4, length), true, refresh);
         }
         if (answer.writes) {
             // Its turn comes when the write under way is done.
@@ -493,6 +509,7 @@ private:
     Clock::duration idle_timeout_;
     size_t queued_ = 0;   // reply bytes queued for all clients
     std::uint64_t serials_ = 0;
+    int rotation_ = -1;   // the last client with replies unread that was served
     WriteThread writer_;
     std::deque<std::uint64_t> waiting_;   // clients whose writes wait, in order
     bool actions_due_ = false;            // actions asked for while the writer was busy

@@ -8,10 +8,10 @@
 namespace pavo {
 
 namespace {
-thread_local bool on_write_thread = false;
+// The longest a read waits for a write that has not reached its providers.
+constexpr std::chrono::seconds kLongestWait{1};
 }  // namespace
 
-bool WriteThread::on_this_thread() { return on_write_thread; }
 
 WriteThread::~WriteThread() {
     {
@@ -63,16 +63,27 @@ void WriteThread::finish() {
 }
 
 bool WriteThread::settle(std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(mutex_);
     if (!job_) return true;
     if (outlasted_ == jobs_) return false;
-    if (changed_.wait_for(lock, limit, [&] { return !job_; })) return true;
-    outlasted_ = jobs_;
-    return false;
+    // A job that commits nothing to the providers (a save) is waited for;
+    // one whose providers are at work gets `limit`.
+    const Clock::time_point start = Clock::now();
+    Clock::time_point limit_ends = Clock::time_point::max();
+    while (job_) {
+        const Clock::time_point now = Clock::now();
+        if (daemon().providers_at_work && limit_ends == Clock::time_point::max()) limit_ends = now + limit;
+        if (now >= limit_ends || now - start >= kLongestWait) {
+            outlasted_ = jobs_;
+            return false;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void WriteThread::run() {
-    on_write_thread = true;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stopping_ || (job_ && !done_); });
@@ -81,7 +92,9 @@ void WriteThread::run() {
         lock.unlock();
         Done done;
         done.client = job.client;
-        if (!job.actions_only) done.answer = evaluate_request_deferred(job.request);
+        // Refresh functions are plug-in code the event loop may run once
+        // this job is done; here they would run beside its reads.
+        if (!job.actions_only) done.answer = evaluate_request_deferred(job.request, false, false);
         run_pending_actions();
         lock.lock();
         done_ = std::move(done);

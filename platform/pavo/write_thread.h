@@ -50,11 +50,12 @@ public:
     std::optional<Done> take_done();
     // Waits for the job under way to finish (for the daemon's stop).
     void finish();
-    // Whether the event loop may run plug-in code (a refresh): no job is
-    // under way, or the one under way ended within `limit`. Once a job has
-    // outlasted a wait, later calls answer at once until it ends.
+    // Whether the event loop may run plug-in code (a refresh) for its next
+    // read; called before it takes the model lock. True when no job is
+    // under way, or the one under way ended within `limit` of its
+    // providers' start (within a second when it never reached them). Once a
+    // job has outlasted a wait, later calls answer at once until it ends.
     bool settle(std::chrono::milliseconds limit);
-    static bool on_this_thread();
 
 private:
     struct Job {
