@@ -1,5 +1,6 @@
 #include "admin/admin_cgi.h"
 
+#include <cctype>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -96,6 +97,20 @@ const char* input_or_cookie(handler_context* context, const char* input, const c
     return value;
 }
 
+bool two_letters(const std::string& code) {
+    return code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) &&
+           std::isalpha(static_cast<unsigned char>(code[1]));
+}
+
+// The configured language, or one the page texts are written in.
+bool known_language(handler_context* context, const std::string& language) {
+    if (!two_letters(language)) return false;
+    const char* configured = hdf_get_value(context->page, "locale.language", nullptr);
+    if (configured && language == configured) return true;
+    struct stat info {};
+    return stat(("resources/messages_" + language + ".hdf").c_str(), &info) == 0;
+}
+
 // A look must be one the configuration lists: the look becomes a parent
 // template, and no request may make any other file one.
 bool configured_look(const std::string& look) {
@@ -175,8 +190,13 @@ kx_err* set_locale_handler(handler_context* context) {
     const char* locale = input_or_cookie(context, "locale", "locale");
     if (!locale) return nullptr;
     std::vector<std::string> words = kx::split_words(locale);
-    if (words.size() > 0) kx_err_free(ui_set_template_value(context, "locale.language", words[0].c_str()));
-    if (words.size() > 1) kx_err_free(ui_set_template_value(context, "locale.country", words[1].c_str()));
+    // A locale the pages have no texts in keeps the configured one (every
+    // text would be a resource error otherwise).
+    if (words.empty() || !known_language(context, words[0])) return nullptr;
+    kx_err_free(ui_set_template_value(context, "locale.language", words[0].c_str()));
+    if (words.size() > 1 && two_letters(words[1])) {
+        kx_err_free(ui_set_template_value(context, "locale.country", words[1].c_str()));
+    }
     return nullptr;
 }
 

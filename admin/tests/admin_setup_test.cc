@@ -181,6 +181,8 @@ struct LocaleCase {
 };
 
 TEST_F(Startup, LocaleComesFromTheInputOrCookie) {
+    files_.write("resources/messages_fr.hdf", "messages.title = Point d'accès\n");
+    files_.write("resources/messages_it.hdf", "messages.title = Punto di accesso\n");
     const LocaleCase cases[] = {
         {"action=probe", "", "en", ""},                         // the configuration's default
         {"action=probe&locale=de", "", "de", ""},
@@ -188,6 +190,11 @@ TEST_F(Startup, LocaleComesFromTheInputOrCookie) {
         {"action=probe&locale=", "locale=fr", "en", ""},        // an empty input is present and sets nothing
         {"action=probe", "locale=fr be", "fr", "be"},
         {"action=probe&locale=it", "locale=fr be", "it", ""},
+        // A locale without texts keeps the configured one, whatever else came.
+        {"action=probe", "locale=english", "en", ""},
+        {"action=probe&locale=xx", "", "en", ""},
+        {"action=probe&locale=d", "locale=fr", "en", ""},
+        {"action=probe&locale=de+c4", "", "de", ""},
     };
     for (const LocaleCase& c : cases) {
         admintest::Response r = admintest::get(c.query, c.cookie);
@@ -199,6 +206,12 @@ TEST_F(Startup, LocaleComesFromTheInputOrCookie) {
     admintest::Response r = admintest::get("action=set_locale&locale=de");
     EXPECT_NE(r.text.find("<html lang=\"de\">"), std::string::npos) << r.text;
     EXPECT_NE(r.text.find("<h1>Verwaltung des Zugangspunkts</h1>"), std::string::npos) << r.text;
+    // ... and in the default one where the locale has none, never as resource errors.
+    for (const char* cookie : {"locale=english", "locale=zz", "locale=de 123"}) {
+        r = admintest::get("action=home", cookie);
+        EXPECT_EQ(r.text.find("???"), std::string::npos) << cookie << "\n" << r.text;
+        EXPECT_EQ(r.text.find("loc_err_"), std::string::npos) << cookie;
+    }
 }
 
 }  // namespace
