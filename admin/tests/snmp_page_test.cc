@@ -159,3 +159,16 @@ TEST_F(SnmpPages, TrapHostReplacesTheReceivers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SNMPv3 page shows names as the model stores them, so they can be
+// copied into the rows that refer to them.
+TEST_F(SnmpPages, NamesAreShownAsStored) {
+    std::string page = admintest::get("action=snmpv3").text;
+    EXPECT_NE(page.find("<td>view-all</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td>view-none</td>"), std::string::npos);
+    EXPECT_EQ(page.find("view_all"), std::string::npos);
+}
+
+}  // namespace

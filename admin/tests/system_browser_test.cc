@@ -319,6 +319,38 @@ TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
 
 // The basic settings page: one SSID for every radio, and a password change
 // refused while its repetition differs; the factory password warning stays.
+// The navigation has its configured order on every install, and at
+// 1280 pixels every entry stands inside the window, in English and German.
+TEST_F(SystemInBrowser, NavigationKeepsItsOrderAndFitsAt1280Pixels) {
+    testsupport::WebDriver browser;
+    browser.command("POST", "/window/rect", R"({"width":1280,"height":800})");
+    browser.open(login_url());
+    auto script = [&](const std::string& code) {
+        return browser.command("POST", "/execute/sync", "{\"script\":" + testsupport::json_string(code) + ",\"args\":[]}");
+    };
+    testsupport::Json hrefs = script("return Array.from(document.querySelectorAll('nav.nav > ul > li > a'), a => a.getAttribute('href'));");
+    std::vector<std::string> actions;
+    for (const testsupport::Json& h : hrefs.array) actions.push_back(h.string.substr(h.string.find('=') + 1));
+    EXPECT_EQ(actions, (std::vector<std::string>{"home", "basic_settings", "radio", "security_settings", "vwn", "wds",
+                                                 "acl_status", "managed_ap", "snmp", "snmpv3", "changepassword",
+                                                 "ntp_handler", "basic_settings_handler", "activity_log", "rogue_ap",
+                                                 "config_restore", "apc_compat"}));
+    for (const char* locale : {"en", "de"}) {
+        browser.open(base() + "/webadmin?action=home&locale=" + locale);
+        EXPECT_LE(script("return window.innerWidth;").number, 1280);
+        testsupport::Json outside = script(
+            "const w = document.documentElement.clientWidth;"
+            "return Array.from(document.querySelectorAll('nav.nav a'))"
+            ".filter(a => a.getBoundingClientRect().right > w || a.getBoundingClientRect().left < 0)"
+            ".map(a => a.textContent);");
+        EXPECT_TRUE(outside.array.empty()) << locale << ": " << outside.array.size() << " entries outside, the first "
+                                           << (outside.array.empty() ? "" : outside.array[0].string);
+        EXPECT_LE(script("return document.documentElement.scrollWidth;").number,
+                  script("return document.documentElement.clientWidth;").number);
+        browser.screenshot(testsupport::artifacts_dir() + "/navigation_1280_" + locale + ".png");
+    }
+}
+
 TEST_F(SystemInBrowser, BasicSettingsPageSetsTheSsidOfEveryRadio) {
     testsupport::WebDriver browser;
     browser.open(login_url());

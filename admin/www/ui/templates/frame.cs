@@ -10,7 +10,7 @@
 <header class='banner'><a class='product' href="webadmin?action=home"><?cs var:localize("messages.title") ?></a></header>
 <nav class='nav' aria-label="<?cs var:localize("messages.navigation") ?>"><ul>
 <?cs def:nav_entry(f) ?><li><a href="webadmin?action=<?cs var:url_escape(f.action) ?>"<?cs if:f.action == current_action ?> aria-current="page"<?cs /if ?>><?cs var:localize(f.label) ?></a><?cs if:subcount(f.features) ?><ul><?cs each:s = f.features ?><?cs call:nav_entry(s) ?><?cs /each ?></ul><?cs /if ?></li>
-<?cs /def ?><?cs each:f = features ?><?cs call:nav_entry(f) ?><?cs /each ?></ul></nav>
+<?cs /def ?><?cs each:f = features ?><?cs if:f.action ?><?cs call:nav_entry(f) ?><?cs /if ?><?cs /each ?></ul></nav>
 <?cs if:KX.err ?><div class='errors' role='alert'><h2><?cs var:localize("messages.errors") ?></h2><pre><?cs var:html_escape(KX.err) ?><?cs each:e = KX.err ?>
 <?cs var:html_escape(e) ?><?cs /each ?></pre></div><?cs /if ?>
 <main class='content'>

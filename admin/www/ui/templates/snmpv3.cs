@@ -24,7 +24,7 @@ function joinRow(form) {
 <button type="submit"><?cs var:localize("snmpv3.add") ?></button>
 </form></section>
 <section id='groups'><h2><?cs var:localize("snmpv3.groups") ?></h2>
-<table><?cs each:g = device.snmp_group_s ?><tr class='group'><td><?cs var:html_escape(name(g)) ?></td><td><?cs var:html_escape(g.secur_level) ?></td><td><?cs var:html_escape(g.write_view) ?></td><td><?cs var:html_escape(g.read_view) ?></td></tr>
+<table><?cs each:g = device.snmp_group_s ?><tr class='group'><td><?cs var:html_escape(g.name) ?></td><td><?cs var:html_escape(g.secur_level) ?></td><td><?cs var:html_escape(g.write_view) ?></td><td><?cs var:html_escape(g.read_view) ?></td></tr>
 <?cs /each ?></table>
 <form class='v3' method="post" action="webadmin" data-separator="--" onsubmit="return joinRow(this)">
 <input type="hidden" name="action" value="v3groups"><input type="hidden" class='row' name="group-data-list.0" value="">
@@ -35,7 +35,7 @@ function joinRow(form) {
 <button type="submit"><?cs var:localize("snmpv3.add") ?></button>
 </form></section>
 <section id='views'><h2><?cs var:localize("snmpv3.views") ?></h2>
-<table><?cs each:v = device.snmp_view_s ?><tr class='view'><td><?cs var:html_escape(name(v)) ?></td><td><?cs var:html_escape(v.type) ?></td><td><?cs var:html_escape(v.oid) ?></td><td><?cs var:html_escape(v.mask) ?></td></tr>
+<table><?cs each:v = device.snmp_view_s ?><tr class='view'><td><?cs var:html_escape(v.name) ?></td><td><?cs var:html_escape(v.type) ?></td><td><?cs var:html_escape(v.oid) ?></td><td><?cs var:html_escape(v.mask) ?></td></tr>
 <?cs /each ?></table>
 <form class='v3' method="post" action="webadmin" data-separator="----" onsubmit="return joinRow(this)">
 <input type="hidden" name="action" value="v3views"><input type="hidden" class='row' name="view-data-list.0" value="">
@@ -46,7 +46,7 @@ function joinRow(form) {
 <button type="submit"><?cs var:localize("snmpv3.add") ?></button>
 </form></section>
 <section id='users'><h2><?cs var:localize("snmpv3.users") ?></h2>
-<table><?cs each:u = device.snmp_user_s ?><tr class='user'><td><?cs var:html_escape(name(u)) ?></td><td><?cs var:html_escape(u.group) ?></td><td><?cs var:html_escape(u.auth_type) ?></td><td><?cs var:html_escape(u.priv_type) ?></td></tr>
+<table><?cs each:u = device.snmp_user_s ?><tr class='user'><td><?cs var:html_escape(u.name) ?></td><td><?cs var:html_escape(u.group) ?></td><td><?cs var:html_escape(u.auth_type) ?></td><td><?cs var:html_escape(u.priv_type) ?></td></tr>
 <?cs /each ?></table>
 <form class='v3' method="post" action="webadmin" data-separator="--" onsubmit="return joinRow(this)">
 <input type="hidden" name="action" value="v3users"><input type="hidden" class='row' name="user-data-list.0" value="">
