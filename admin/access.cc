@@ -132,7 +132,8 @@ kx_err* _acl_mac_handler(handler_context* context) {
     HDF* object = nullptr;
     if (kx_err* err = ui_get_input_object(context, "mac-acl", &object)) return err;
     const char* mac = object ? hdf_get_value(object, "mac", nullptr) : nullptr;
-    return mac ? acl_mac_insert(context, mac) : nullptr;
+    // The page's field left empty adds nothing.
+    return mac && *mac ? acl_mac_insert(context, mac) : nullptr;
 }
 
 // "acl_control" sets the second radio (wlan1) and "acl_control1" the first

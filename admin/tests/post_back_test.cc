@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "admin/tests/model_page.h"
+#include "framework/neo.h"
 #include "framework/tests/cgi_emulation.h"
 #include "testsupport/html_form.h"
 #include "testsupport/pavo_daemon.h"
@@ -317,6 +318,63 @@ TEST_F(UnitPages, ARefusedRequestWritesNothing) {
             EXPECT_NE(admintest::page_errors(page).find(r.error), std::string::npos) << admintest::page_errors(page);
         }
         EXPECT_EQ(changes(before, snapshot()), "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The handlers each action runs, from the action files.
+std::map<std::string, std::vector<std::string>> action_handlers(const std::string& www) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& file : std::filesystem::directory_iterator(www + "/ui/actions")) {
+        HDF* hdf = nullptr;
+        if (NEOERR* neo = hdf_init(&hdf)) nerr_ignore(&neo);
+        if (NEOERR* neo = hdf_read_file(hdf, file.path().c_str())) nerr_ignore(&neo);
+        for (HDF* a = hdf_obj_child(hdf_get_obj(hdf, "actions")); a; a = hdf_obj_next(a)) {
+            std::istringstream words(hdf_get_value(a, "handlers", ""));
+            for (std::string w; words >> w;) out[hdf_obj_name(a)].push_back(w);
+        }
+        hdf_destroy(&hdf);
+    }
+    return out;
+}
+
+// Every handler that serves a page is reached from the pages a person
+// uses: through the navigation, a page's links, or a page's forms.
+TEST_F(UnitPages, EveryPageHandlerIsReachableFromThePages) {
+    std::set<std::string> actions, handlers;
+    std::vector<std::string> pending{"home"};
+    while (!pending.empty()) {
+        const std::string action = pending.back();
+        pending.pop_back();
+        if (!actions.insert(action).second) continue;
+        const std::string page = admintest::get("action=" + action).text;
+        std::vector<std::string> found;
+        static const std::regex link("href=\"webadmin\\?action=([A-Za-z_0-9]+)");
+        for (auto m = std::sregex_iterator(page.begin(), page.end(), link); m != std::sregex_iterator(); ++m)
+            found.push_back((*m)[1]);
+        for (const testsupport::HtmlForm& form : testsupport::html_forms(page)) {
+            if (const testsupport::HtmlControl* named = form.control("action")) found.push_back(named->value);
+        }
+        pending.insert(pending.end(), found.begin(), found.end());
+    }
+    const auto specs = action_handlers(files_.dir());
+    for (const std::string& action : actions) {
+        auto spec = specs.find(action);
+        if (spec != specs.end()) handlers.insert(spec->second.begin(), spec->second.end());
+    }
+    // What every request runs (the look and the locale), and what serves no
+    // page of its own, aside.
+    for (const char* handler : {"basic_settings", "radio", "security_settings", "vwn", "wds", "radio_interface_update",
+                                "upgrade_handler", "config_restore", "reset_reboot", "apc_compat", "mac_filtering",
+                                "managed_ap", "dot1x_supplicant", "v3users", "v3groups", "v3views", "v3targ", "acl_mac",
+                                "mac_del", "allow_list", "snmp", "remote_status", "acl_status", "acl_control1",
+                                "acl_control", "changepassword", "rebootCountdown", "status_msg", "profile_number",
+                                "myradiohandler", "print_time", "rogue_ap", "activity_log", "ntp_handler",
+                                "basic_settings_handler"}) {
+        EXPECT_TRUE(handlers.count(handler)) << handler << " is reached from no page";
     }
 }
 

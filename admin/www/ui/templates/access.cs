@@ -34,6 +34,23 @@
 </ul>
 <button type="submit"><?cs var:localize("access.save_list") ?></button>
 </form>
+<form class='add-mac' method="post" action="webadmin">
+<input type="hidden" name="action" value="acl_mac">
+<input type="hidden" name="acl_status" value="1">
+<input type="hidden" name="acl-list-radio" value="<?cs var:radio ?>">
+<label for="<?cs var:radio ?>-add-mac"><?cs var:localize("access.add_mac") ?></label>
+<input type="text" class='mac' id="<?cs var:radio ?>-add-mac" name="mac-acl.mac" value="" maxlength="17" placeholder="00:11:22:33:44:55">
+<button type="submit"><?cs var:localize("access.add") ?></button>
+</form>
+<form class='allow' method="post" action="webadmin">
+<input type="hidden" name="action" value="allow_list">
+<input type="hidden" name="acl_status" value="1">
+<input type="hidden" name="acl-list-radio" value="<?cs var:radio ?>">
+<fieldset><legend><?cs var:localize("access.add_macs") ?></legend>
+<?cs loop:i = #0, #3, #1 ?><input type="text" class='mac' name="allow-list.<?cs var:i ?>" value="" maxlength="17" placeholder="00:11:22:33:44:55">
+<?cs /loop ?></fieldset>
+<button type="submit"><?cs var:localize("access.add") ?></button>
+</form>
 </section>
 <?cs /def ?>
 <?cs call:acl_section("wlan0", "acceptList0", "accessControlStatus1", "accessControlAuthType1", "acl_control1", "mac-add-list") ?>

@@ -33,5 +33,6 @@
 <button type="submit" id="reboot-system" name="reboot-system" value="1"><?cs var:localize("maint.reboot") ?></button>
 </fieldset>
 </form>
+<p><a id="reboot-countdown" href="webadmin?action=rebootCountdown"><?cs var:localize("maint.countdown_page") ?></a></p>
 </body>
 </html>

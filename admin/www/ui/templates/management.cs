@@ -10,8 +10,10 @@
 </select>
 <?cs /def ?>
 <h1><?cs var:localize("management.title") ?></h1>
+<?cs if:remote_message && !KX.err ?><p class='message' role='status'><?cs var:html_escape(remote_message) ?></p><?cs /if ?>
 <form class='managed-ap' method="post" action="webadmin">
 <input type="hidden" name="action" value="managed_ap">
+<input type="hidden" name="remote_status" value="1">
 <fieldset><legend><?cs var:localize("management.managed") ?></legend>
 <?cs call:up_down("managed-mode", "mode", device.managed_ap.mode, "management.mode") ?>
 <?cs loop:i = #1, #4, #1 ?><label for="switch-address-<?cs var:i ?>"><?cs var:localize("management.switch:" + i) ?></label>
@@ -21,6 +23,7 @@
 </form>
 <form class='supplicant' method="post" action="webadmin">
 <input type="hidden" name="action" value="dot1x_supplicant">
+<input type="hidden" name="remote_status" value="1">
 <fieldset><legend><?cs var:localize("management.supplicant") ?></legend>
 <?cs call:up_down("supplicant-status", "status", device.dot1x_supplicant.status, "management.status") ?>
 <label for="supplicant-user"><?cs var:localize("management.user") ?></label>

@@ -18,6 +18,7 @@
 <?cs /each ?><?cs /with ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
+<?cs if:status_msg_string && !KX.err ?><p class='message' role='status'><?cs var:html_escape(status_msg_string) ?></p><?cs /if ?>
 <?cs each:r = device.radio_s ?><?cs set:radio_page.r = html_escape(name(r)) ?><?cs set:radio_page.band = AP.RADIO_BAND[name(r)] ?><?cs set:radio_page.mode = "" ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == r.mode ?><?cs set:radio_page.mode = name(m) ?><?cs /if ?><?cs /each ?>
 <section class='radio' id="radio-<?cs var:radio_page.r ?>" aria-labelledby="heading-<?cs var:radio_page.r ?>">
 <h2 id="heading-<?cs var:radio_page.r ?>"><?cs var:localize("radio.heading:" + name(r)) ?></h2>
@@ -60,7 +61,8 @@
 </form>
 
 <form class='rates' method="post" action="webadmin">
-<input type="hidden" name="action" value="radio">
+<input type="hidden" name="action" value="myradiohandler">
+<input type="hidden" name="status_msg" value="">
 <?cs if:radio_page.mode != "" ?><?cs call:rate_boxes(r, "basic-rate", device.basic_rate_s, Features.radio.modes[radio_page.mode].rates, "radio.basic_rates") ?><?cs call:rate_boxes(r, "supported-rate", device.supported_rate_s, Features.radio.modes[radio_page.mode].rates, "radio.supported_rates") ?><?cs /if ?>
 <button type="submit" name="save" value="rates"><?cs var:localize("radio.save_rates") ?></button>
 </form>
