@@ -1,6 +1,7 @@
 /* Runs a program many times as a child (standard output to /dev/null) and
  * prints the median wall time in ms and the median peak resident set size
- * in KiB, and last the median count of minor page faults of a run:
+ * in KiB, the median count of minor page faults of a run, and last the
+ * largest peak resident set size of the runs in KiB:
  * cgi_measure <runs> <program> [args...]
  * With CGI_MEASURE_INPUTS=<file>[:<file>...] run i reads file i modulo
  * their count as its standard input (a POST body).
@@ -10,7 +11,8 @@
  * and the ratio of the medians, which a machine whose speed drifts during the
  * measurement leaves nearly untouched. The first run of each block, which
  * follows the other program (whose exit the kernel may still be tidying
- * up), is not counted. The reference's median minor faults come last. */
+ * up), is not counted. The reference's median minor faults follow the
+ * program's, before the largest peak resident set size. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -102,10 +104,10 @@ int main(int argc, char **argv) {
     if (paired) {
         qsort(ref, refs, sizeof *ref, cmp);
         qsort(ref_faults, refs, sizeof *ref_faults, cmp);
-        printf("%.3f %.0f %.3f %.3f %.0f %.0f\n", wall[runs / 2], rss[runs / 2], ref[refs / 2],
-               wall[runs / 2] / ref[refs / 2], faults[runs / 2], ref_faults[refs / 2]);
+        printf("%.3f %.0f %.3f %.3f %.0f %.0f %.0f\n", wall[runs / 2], rss[runs / 2], ref[refs / 2],
+               wall[runs / 2] / ref[refs / 2], faults[runs / 2], ref_faults[refs / 2], rss[runs - 1]);
     } else {
-        printf("%.3f %.0f %.0f\n", wall[runs / 2], rss[runs / 2], faults[runs / 2]);
+        printf("%.3f %.0f %.0f %.0f\n", wall[runs / 2], rss[runs / 2], faults[runs / 2], rss[runs - 1]);
     }
     return 0;
 }

@@ -115,7 +115,7 @@ constexpr InputRow kInputRowTable[] = {
     {"intrusionDetectionSystemEnabled", In::kWords, "firewall", "", "ids-status", kUpDown},
     {"ipsecPassthroughEnabled", In::kWords, "firewall", "", "ipsec-pass-through-status", kUpDown},
     {"ipsecPassthroughIp3", In::kAddress, "firewall", "", "ipsec-pass-through-destination"},
-    {"lanConnectionType", In::kWords, "management", "", "dhcp-status", "staticIp=down|dhcp=up"},
+    {"lanConnectionType", In::kWords, "management", "", "dhcp-status", "dhcp=up|staticIp=down"},
     {"lanIp3", In::kAddress, "management", "", "static-ip"},
     {"lanNetmask3", In::kAddress, "management", "", "static-mask"},
     {"loadBalancingEnabled", In::kLoadBalancing, "radio", kEachRadio, nullptr},

@@ -446,6 +446,35 @@ kx_err* plan_admin_password(Plan* plan, const std::string& password) {
     return nullptr;
 }
 
+// The security modes the form offers; the model decides which it takes.
+constexpr const char* kSecurityModes[] = {"plain-text", "static-wep", "dot1x", "wpa-personal", "wpa-enterprise"};
+
+// The words a row takes, for the form to offer; empty for any text (and
+// for a word table of numbers, such as acm's).
+std::vector<std::string> row_words(const InputRow& row) {
+    std::vector<std::string> words;
+    switch (row.shape) {
+        case In::kWords:
+            for (const std::string& pair : split(row.a, '|')) {
+                std::string word = pair.substr(0, pair.find('='));
+                if (word.find_first_of("0123456789") != std::string::npos) return {};
+                if (!word.empty()) words.push_back(word);
+            }
+            return words;
+        case In::kFlagPair:
+            for (const FlagWord& w : kFlagWords[row.n]) words.emplace_back(w.word);
+            return words;
+        case In::kSecurityMode: return {std::begin(kSecurityModes), std::end(kSecurityModes)};
+        case In::kWdsRadio: return {"1", "2"};
+        case In::kWdsBridge: return {"Internal", "Guest"};
+        case In::kAuthServer: return {"builtIn", "external"};
+        case In::kVwnStatus:
+        case In::kLoadBalancing:
+        case In::kWdsWepEnabled: return {"on", "off"};
+        default: return {};
+    }
+}
+
 // How a field came in the post.
 enum class Posted { kAbsent, kAsShown, kChanged };
 
@@ -775,6 +804,20 @@ std::optional<std::string> mode_of_label(const std::string& label) {
     };
     for (const auto& [text, keyword] : kLabels) {
         if (label == text) return std::string(keyword);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> field_words(const std::string& field) {
+    for (int i = 0; i < kInputRowCount; ++i) {
+        const InputRow& row = kInputRows[i];
+        if (field == row.field) return row_words(row);
+        // The four parts of an address take any text.
+        const std::string prefix = address_prefix(row.field);
+        if ((row.shape == In::kAddress || row.shape == In::kRadiusAddress) && field.size() == prefix.size() + 1 &&
+            field.compare(0, prefix.size(), prefix) == 0 && field.back() >= '0' && field.back() <= '3') {
+            return std::vector<std::string>{};
+        }
     }
     return std::nullopt;
 }

@@ -72,5 +72,9 @@ kx_err* apply_input_row(handler_context* context, int row);
 // nullopt for any other text.
 std::optional<std::string> mode_of_label(const std::string& label);
 
+// What a post takes for a field: nullopt when no row takes it (the form
+// only shows it), an empty list for any text, else the words it takes.
+std::optional<std::vector<std::string>> field_words(const std::string& field);
+
 }  // namespace compat
 #endif

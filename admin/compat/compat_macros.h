@@ -1,7 +1,10 @@
 // The template functions through which the older templates show the legacy
 // form's fields: "compat_sub" (a field's text, HTML-escaped), and
 // "compat_checked" / "compat_selected" ("<field>, <value>": the attribute
-// word when the field's text is that value).
+// word when the field's text is that value); and "compat_fields", the rows
+// of one section of the settings page's form ("system", "lan", "radios",
+// "queues", "security", "vwn", "wds"): each field as a text box, read-only
+// where no post takes it, or as a list of the words a post takes.
 #pragma once
 
 #include <ClearSilver.h>
@@ -21,10 +24,11 @@ int compare_macro_argument(const char* argument);
 
 // The template functions (never an error; errors go to the page's KX.err).
 NEOERR* compat_sub_function(const char* in, char** out);
+NEOERR* compat_fields_function(const char* in, char** out);
 NEOERR* compat_checked_function(const char* in, char** out);
 NEOERR* compat_selected_function(const char* in, char** out);
 
-// Registers the three template functions; a new request starts with no
+// Registers the four template functions; a new request starts with no
 // snapshot of the model.
 kx_err* compat_register_template_functions(void);
 

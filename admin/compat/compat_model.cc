@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "admin/ap.h"
 #include "admin/compat/compat_rows.h"
+#include "framework/controller.h"
 #include "framework/kxhdf.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
@@ -53,22 +56,60 @@ compat::Instance instance_of(HDF* node) {
     return instance;
 }
 
+// The BSSes the form shows and writes: the unit's own (its AP keys for
+// both radios' default, guest and virtual networks), not every BSS each
+// radio could carry.
+std::vector<std::string> unit_bsses() {
+    std::vector<std::string> names;
+    for (const char* key : {"R1B1", "R1B2", "R1VWN1", "R1VWN2", "R2B1", "R2B2", "R2VWN1", "R2VWN2"}) {
+        const char* name = ap_get_value(key);
+        if (name && *name && std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+    return names;
+}
+
+// A read of (part of) a class: its data path, and the instance it names.
+struct ClassRead {
+    std::string path;
+    std::optional<std::string> instance;
+};
+
+// What the form reads of a class: the class whole, except the BSSes, read
+// by name.
+std::vector<ClassRead> class_reads(const std::string& class_name) {
+    if (class_name != "bss") return {{"device." + class_name, std::nullopt}};
+    std::vector<ClassRead> reads;
+    for (const std::string& name : unit_bsses()) reads.push_back({"device.bss[" + name + "]", name});
+    return reads;
+}
+
 compat::ClassData read_class(const std::string& class_name) {
     compat::ClassData data;
-    HDF* result = nullptr;
-    if (kx_err* err = ui_get_data_object(nullptr, ("device." + class_name).c_str(), &result)) {
-        char* text = kx_err_asstring(err);
-        kx_err_free(err);
-        data.failed = true;
-        data.error = text ? text : "";
-        std::free(text);
-        if (result) hdf_destroy(&result);
-        return data;
-    }
-    kx::HdfPtr owned(result);
-    HDF* list = result ? kxhdf_find_child(result, (hdf_name(class_name) + "_s").c_str()) : nullptr;
-    for (HDF* node = list ? kxhdf_raw_child(list) : nullptr; node; node = hdf_obj_next(node)) {
-        data.instances.push_back(instance_of(node));
+    for (const ClassRead& read : class_reads(class_name)) {
+        HDF* result = nullptr;
+        if (kx_err* err = ui_get_data_object(nullptr, read.path.c_str(), &result)) {
+            char* text = kx_err_asstring(err);
+            kx_err_free(err);
+            data.failed = true;
+            data.error = text ? text : "";
+            std::free(text);
+            if (result) hdf_destroy(&result);
+            data.instances.clear();
+            return data;
+        }
+        kx::HdfPtr owned(result);
+        if (read.instance) {
+            // A named instance comes as its own node.
+            if (HDF* node = result ? kxhdf_find_child(result, hdf_name(*read.instance).c_str()) : nullptr) {
+                data.instances.push_back(instance_of(node));
+                data.instances.back().name = *read.instance;
+            }
+            continue;
+        }
+        HDF* list = result ? kxhdf_find_child(result, (hdf_name(class_name) + "_s").c_str()) : nullptr;
+        for (HDF* node = list ? kxhdf_raw_child(list) : nullptr; node; node = hdf_obj_next(node)) {
+            data.instances.push_back(instance_of(node));
+        }
     }
     return data;
 }
@@ -144,12 +185,21 @@ const ClassData& snapshot(const std::string& class_name) {
         std::vector<std::string> classes = form_classes();
         if (std::find(classes.begin(), classes.end(), class_name) == classes.end()) classes.push_back(class_name);
         std::vector<std::string> paths;
-        for (const std::string& c : classes) paths.push_back("device." + c);
-        kx::ReadAhead ahead(paths);
         for (const std::string& c : classes) {
-            ++s.reads;
-            s.classes.emplace(c, read_class(c));
+            for (ClassRead& read : class_reads(c)) paths.push_back(std::move(read.path));
         }
+        // The common answer is the largest thing the page makes: it goes
+        // once its classes are converted, rather than with the process.
+        const bool ends = kx::process_ends_with_request();
+        kx::set_process_ends_with_request(false);
+        {
+            kx::ReadAhead ahead(paths);
+            for (const std::string& c : classes) {
+                ++s.reads;
+                s.classes.emplace(c, read_class(c));
+            }
+        }
+        kx::set_process_ends_with_request(ends);
         return s.classes.find(class_name)->second;
     }
     ++s.reads;

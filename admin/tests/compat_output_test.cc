@@ -6,6 +6,8 @@
 // exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -52,19 +54,24 @@ std::string hdf_name(std::string name) {
 }
 
 // Answers "<class>" as the device service does: <class>_s with one node per
-// instance, its properties, then its name.
+// instance, its properties, then its name; "<class>[<name>]" with the
+// instance's node alone.
 kx_err* fake_device(const char* command, const char* path, HDF** hdf) {
     if (command) return nullptr;
-    std::string cls = path ? path : "";
-    model().reads.push_back(cls);
+    const std::string read = path ? path : "";
+    model().reads.push_back(read);
+    const size_t bracket = read.find('[');
+    const std::string cls = read.substr(0, bracket);
+    const std::optional<std::string> named =
+        bracket == std::string::npos ? std::nullopt : std::optional<std::string>(read.substr(bracket + 1, read.size() - bracket - 2));
     if (model().failing.count(cls)) return kx_err_raise("fake_device", "test", 1, "no such class %s", cls.c_str());
     HDF* root = nullptr;
     if (hdf_init(&root)) return kx_err_raise("fake_device", "test", 2, "no memory");
     HDF* list = nullptr;
     int index = 0;
     for (const Object& o : model().objects) {
-        if (o.class_name != cls) continue;
-        if (!list) list = kxhdf_append_child(root, (hdf_name(cls) + "_s").c_str(), nullptr);
+        if (o.class_name != cls || (named && o.name != *named)) continue;
+        if (!list) list = named ? root : kxhdf_append_child(root, (hdf_name(cls) + "_s").c_str(), nullptr);
         // An unnamed instance (a list's) is numbered and has no name.
         std::string node = o.name.empty() ? std::to_string(index++) : hdf_name(o.name);
         HDF* instance = kxhdf_append_child(list, node.c_str(), nullptr);
@@ -419,7 +426,12 @@ TEST_F(CompatFields, TheWholeFormReadsEachClassOnce) {
     for (const output_record* r = output_records; r->field; ++r) std::free(r->getter());
     std::set<std::string> distinct(model().reads.begin(), model().reads.end());
     EXPECT_EQ(distinct.size(), model().reads.size()) << "a class was read twice";
-    EXPECT_LE(model().reads.size(), 18u);
+    // The unit's BSSes are read by name, every other class whole.
+    std::set<std::string> classes;
+    for (const std::string& read : model().reads) classes.insert(read.substr(0, read.find('[')));
+    EXPECT_LE(classes.size(), 18u);
+    EXPECT_EQ(std::count(model().reads.begin(), model().reads.end(), "bss[" + ap("R2VWN2") + "]"), 1);
+    EXPECT_EQ(std::count(model().reads.begin(), model().reads.end(), "bss"), 0);
     model().objects = {{"radio", "wlan0", {{"channel", "11"}}}};
     expect_field("r1ActualChannel", "6");
     ASSERT_EQ(data_register_service("device", fake_device), nullptr);

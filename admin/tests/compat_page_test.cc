@@ -108,9 +108,10 @@ TEST_F(CompatPage, ShowsEveryFieldFromOneReadOfItsClasses) {
               std::string::npos);
     EXPECT_EQ(admintest::page_errors(text), "");
 
-    // One select per class the page shows, all in one model request.
+    // One select per class the page shows (per BSS of the unit: the
+    // BSSes are read by name), all in one model request.
     std::set<std::string> classes;
-    std::regex select("<select><([a-z0-9-]+)");
+    std::regex select("<select><([a-z0-9-]+(?: name=\"[^\"]*\")?)");
     int reading = 0;
     for (const std::string& request : requests_) {
         bool reads = false;
