@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "admin/admin_common.h"
@@ -446,6 +448,17 @@ kx_err* plan_admin_password(Plan* plan, const std::string& password) {
     return nullptr;
 }
 
+// The input row of a field, or NULL.
+const InputRow* input_row(std::string_view field) {
+    static const std::unordered_map<std::string_view, const InputRow*> rows = [] {
+        std::unordered_map<std::string_view, const InputRow*> by_field;
+        for (int i = 0; i < kInputRowCount; ++i) by_field.emplace(kInputRows[i].field, &kInputRows[i]);
+        return by_field;
+    }();
+    auto found = rows.find(field);
+    return found == rows.end() ? nullptr : found->second;
+}
+
 // The security modes the form offers; the model decides which it takes.
 constexpr const char* kSecurityModes[] = {"plain-text", "static-wep", "dot1x", "wpa-personal", "wpa-enterprise"};
 
@@ -505,9 +518,7 @@ Posted posted_state(handler_context* context, const InputRow& row) {
 }
 
 Posted posted_state(handler_context* context, const char* field) {
-    for (int i = 0; i < kInputRowCount; ++i) {
-        if (std::strcmp(kInputRows[i].field, field) == 0) return posted_state(context, kInputRows[i]);
-    }
+    if (const InputRow* row = input_row(field)) return posted_state(context, *row);
     return input(context, field) ? Posted::kChanged : Posted::kAbsent;
 }
 
@@ -809,15 +820,13 @@ std::optional<std::string> mode_of_label(const std::string& label) {
 }
 
 std::optional<std::vector<std::string>> field_words(const std::string& field) {
-    for (int i = 0; i < kInputRowCount; ++i) {
-        const InputRow& row = kInputRows[i];
-        if (field == row.field) return row_words(row);
-        // The four parts of an address take any text.
-        const std::string prefix = address_prefix(row.field);
-        if ((row.shape == In::kAddress || row.shape == In::kRadiusAddress) && field.size() == prefix.size() + 1 &&
-            field.compare(0, prefix.size(), prefix) == 0 && field.back() >= '0' && field.back() <= '3') {
-            return std::vector<std::string>{};
-        }
+    if (const InputRow* row = input_row(field)) return row_words(*row);
+    // The four parts of an address take any text.
+    if (!field.empty() && field.back() >= '0' && field.back() <= '3') {
+        std::string row_field = field;
+        row_field.back() = '3';
+        const InputRow* row = input_row(row_field);
+        if (row && (row->shape == In::kAddress || row->shape == In::kRadiusAddress)) return std::vector<std::string>{};
     }
     return std::nullopt;
 }

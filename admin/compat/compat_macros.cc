@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -162,21 +163,25 @@ constexpr Section kSections[] = {
 void append_form_row(const std::string& field, std::string* out) {
     const std::string shown = kx::html_escape(field_text(field.c_str()).value_or(""));
     const std::optional<std::vector<std::string>> words = compat::field_words(field);
-    *out += "<tr><th scope=\"row\"><label for=\"field-" + field + "\">" + field + "</label></th><td>";
+    auto add = [out](std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) out->append(part);
+    };
+    add({"<tr><th scope=\"row\"><label for=\"field-", field, "\">", field, "</label></th><td>"});
     if (!words || words->empty()) {
-        *out += words ? "<input type=\"text\"" : "<input type=\"text\" readonly";
-        *out += " id=\"field-" + field + "\" name=\"" + field + "\" value=\"" + shown + "\"></td></tr>\n";
+        add({words ? "<input type=\"text\"" : "<input type=\"text\" readonly", " id=\"field-", field, "\" name=\"", field,
+             "\" value=\"", shown, "\"></td></tr>\n"});
         return;
     }
-    *out += "<select id=\"field-" + field + "\" name=\"" + field + "\">";
+    add({"<select id=\"field-", field, "\" name=\"", field, "\">"});
     if (std::find(words->begin(), words->end(), shown) == words->end()) {
-        *out += "<option value=\"" + shown + "\" selected>" + shown + "</option>";
+        add({"<option value=\"", shown, "\" selected>", shown, "</option>"});
     }
     for (const std::string& w : *words) {
-        *out += "<option value=\"" + w + "\"" + (w == shown ? " selected" : "") + ">" + w + "</option>";
+        add({"<option value=\"", w, w == shown ? "\" selected>" : "\">", w, "</option>"});
     }
-    *out += "</select></td></tr>\n";
+    out->append("</select></td></tr>\n");
 }
+
 
 }  // namespace
 
@@ -210,6 +215,7 @@ NEOERR* compat_sub_function(const char* in, char** out) {
 
 NEOERR* compat_fields_function(const char* in, char** out) {
     std::string rows;
+    rows.reserve(16384);
     for (const Section& section : kSections) {
         if (!in || std::strcmp(section.name, in) != 0) continue;
         std::string_view fields = section.fields;

@@ -162,9 +162,17 @@ char* get_property_where(const char* class_name, const char* instance, const cha
 namespace compat {
 
 const std::string* Instance::find(const std::string& property) const {
-    const std::string name = hdf_name(property);
+    // Stored as HDF names: "_" for each "-" after the first character.
+    auto same = [&property](const std::string& stored) {
+        if (stored.size() != property.size()) return false;
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const char c = i > 0 && property[i] == '-' ? '_' : property[i];
+            if (stored[i] != c) return false;
+        }
+        return true;
+    };
     for (const auto& [p, value] : properties) {
-        if (p == name) return &value;
+        if (same(p)) return &value;
     }
     return nullptr;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "admin/ap.h"
 #include "admin/compat/compat_model.h"
@@ -262,10 +264,14 @@ std::optional<std::string> internal_bridge() {
 
 const output_record* find_record(const char* field) {
     if (!field) return nullptr;
-    for (const output_record* r = output_records; r->field; ++r) {
-        if (std::strcmp(r->field, field) == 0) return r;
-    }
-    return nullptr;
+    // The first row of each name.
+    static const std::unordered_map<std::string_view, const output_record*> records = [] {
+        std::unordered_map<std::string_view, const output_record*> by_field;
+        for (const output_record* r = output_records; r->field; ++r) by_field.emplace(r->field, r);
+        return by_field;
+    }();
+    auto found = records.find(field);
+    return found == records.end() ? nullptr : found->second;
 }
 
 bool field_is_markup(const char* field) {
