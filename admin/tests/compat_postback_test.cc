@@ -5,12 +5,14 @@
 // of radio 1; and one changed field still commits exactly that change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "admin/compat/compat_outputs.h"
 #include "admin/tests/compat_form.h"
 #include "admin/tests/model_page.h"
+#include "testsupport/html_form.h"
 
 namespace {
 
@@ -85,14 +87,9 @@ const UnitState kStates[] = {
      {iface("wlan0", "security", "static-wep")}},
 };
 
-class CompatPostBack : public admintest::ModelPage, public ::testing::WithParamInterface<UnitState> {
+// What a post-back leaves behind, and the check that it left nothing.
+class PostBackChecks : public admintest::ModelPage {
 protected:
-    void SetUp() override {
-        if (GetParam().ap_def) files_.write("ap-def.hdf", GetParam().ap_def);
-        ModelPage::SetUp();
-        for (const std::string& statement : GetParam().setup) write(statement);
-    }
-
     static void write(const std::string& statement) {
         const std::string result = testsupport::qerl("<write-transaction>" + statement + "</write-transaction>");
         ASSERT_NE(result.find("<rc>0</rc>"), std::string::npos) << statement << "\n" << result;
@@ -129,6 +126,15 @@ protected:
         const Footprint after = footprint();
         EXPECT_TRUE(after == before) << "reloads " << before.reloads << " -> " << after.reloads;
         EXPECT_EQ(after.saved, before.saved);
+    }
+};
+
+class CompatPostBack : public PostBackChecks, public ::testing::WithParamInterface<UnitState> {
+protected:
+    void SetUp() override {
+        if (GetParam().ap_def) files_.write("ap-def.hdf", GetParam().ap_def);
+        ModelPage::SetUp();
+        for (const std::string& statement : GetParam().setup) write(statement);
     }
 };
 
@@ -169,5 +175,73 @@ TEST_P(CompatPostBackNetworkOff, LaterPostsStillWork) {
 INSTANTIATE_TEST_SUITE_P(Units, CompatPostBackNetworkOff,
                          ::testing::Values(UnitState{"VlanUnit", kVlanUnit, kSecondNetworkUp, {}, {}}),
                          [](const ::testing::TestParamInfo<UnitState>& info) { return std::string(info.param.name); });
+
+// A change made as a person makes it on another page: forms of that page
+// (a fresh one for each step that names an action, else the answer to the
+// step before), the one holding the control named, changed and submitted.
+struct PageStep {
+    const char* action;   // nullptr: the page the step before answered
+    const char* control;
+    Form changes;
+    const char* button;   // nullptr: a button that posts nothing of its own
+};
+
+struct PageChange {
+    const char* name;
+    const char* ap_def;
+    std::vector<PageStep> steps;
+};
+
+void PrintTo(const PageChange& change, std::ostream* out) { *out << change.name; }
+
+const PageChange kPageChanges[] = {
+    {"SecurityPage", nullptr,
+     {{"security_settings", "security_mode", {{"security_mode", "wpa-personal"}}, "change_mode_view"},
+      {nullptr, "wpa-personal-key", {{"wpa-personal-key", "a-new-passphrase"}, {"wpa-cipher-tkip", ""}}, "update_settings"}}},
+    {"AccessListsPage", nullptr,
+     {{"acl_status", "mac-add-list1.0", {{"mac-add-list1.0", "00:11:22:33:44:66"}}, nullptr},
+      {"acl_status", "accessControlStatus", {{"accessControlStatus", "accept-list"}}, nullptr}}},
+    {"WdsPage", nullptr,
+     {{"wds", "wds.wlan0wds2.remote-mac", {{"wds.wlan0wds2.remote-mac", "00:0a:0b:0c:0d:0f"}, {"wds.wlan0wds2.status", "up"}},
+       nullptr}}},
+    {"VwnPage", kVlanUnit,
+     {{"vwn", "wlan1vlans.2.bss.hstatus", {{"wlan1vlans.2.bss.hstatus", "up"}, {"wlan1vlans.2.interface.vlan-id", "40"}}, nullptr}}},
+};
+
+class CompatAfterOtherPages : public PostBackChecks, public ::testing::WithParamInterface<PageChange> {
+protected:
+    void SetUp() override {
+        if (GetParam().ap_def) files_.write("ap-def.hdf", GetParam().ap_def);
+        ModelPage::SetUp();
+    }
+};
+
+TEST_P(CompatAfterOtherPages, TheLegacyFormPostedBackChangesNothing) {
+    std::string current;
+    for (const PageStep& step : GetParam().steps) {
+        SCOPED_TRACE(step.control);
+        if (step.action) current = admintest::get(std::string("action=") + step.action).text;
+        std::vector<testsupport::HtmlForm> forms = testsupport::html_forms(current);
+        auto form = std::find_if(forms.begin(), forms.end(), [&](const testsupport::HtmlForm& f) { return f.control(step.control); });
+        ASSERT_NE(form, forms.end()) << current;
+        for (const auto& [name, value] : step.changes) {
+            if (value.empty()) {
+                form->tick(name, false);
+            } else {
+                form->set(name, value);
+            }
+        }
+        const std::string before = testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>");
+        current = post((step.button ? form->submit(step.button) : form->submit_without_button()).fields());
+        ASSERT_EQ(admintest::page_errors(current), "");
+        if (!step.action || &step == &GetParam().steps.back()) {
+            ASSERT_NE(testsupport::qerl_eval("<?xml version=\"1.0\"?><get_conf/>"), before) << "the page changed nothing";
+        }
+    }
+    expect_post_back_changes_nothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CompatAfterOtherPages, ::testing::ValuesIn(kPageChanges),
+                         [](const ::testing::TestParamInfo<PageChange>& info) { return std::string(info.param.name); });
 
 }  // namespace
