@@ -66,7 +66,6 @@ kx_err* check_vwn_request(HDF* vaps) {
             return kx_err_raise("vwn_handler", kUnit, __LINE__, "vwn_handler, illegal name in request: %s", n ? n : "(null)");
         }
         HDF* bss = hdf_get_obj(v, "bss");
-        if (same(child_value(bss, "hstatus"), "down")) continue;
         const char* vlan = hdf_get_value(v, "interface.vlan-id", nullptr);
         if (is_blank(vlan) || !child_value(bss, "status") || !child_value(bss, "row")) continue;
         if (kx_err* err = vlan_is_valid_id_error(vlan)) return err;
@@ -77,10 +76,21 @@ kx_err* check_vwn_request(HDF* vaps) {
 kx_err* update_vap(handler_context* context, const char* radio, HDF* v) {
     const char* n = hdf_obj_name(v);
     HDF* bss_in = hdf_get_obj(v, "bss");
-    if (same(child_value(bss_in, "hstatus"), "down")) return set_vap(context, radio, n, "1", "down");
     const char* vlan = hdf_get_value(v, "interface.vlan-id", nullptr);
-    if (is_blank(vlan) || !child_value(bss_in, "status") || !child_value(bss_in, "row")) return nullptr;
-    if (kx_err* err = set_vap(context, radio, n, vlan, "up")) return err;
+    const bool row = !is_blank(vlan) && child_value(bss_in, "status") && child_value(bss_in, "row");
+    if (same(child_value(bss_in, "hstatus"), "down")) {
+        if (kx_err* err = set_vap(context, radio, n, "1", "down")) return err;
+        // A network switched off keeps the row's other edits for when it
+        // is on again.
+        if (!row) return nullptr;
+        if (kx_err* err = ui_execute_path_valuesf(context, "update.device.vap[vap%s](radio=%s)",
+                                                  (std::string("vlan-id = ") + vlan + "\n").c_str(), n, radio)) {
+            return err;
+        }
+    } else {
+        if (!row) return nullptr;
+        if (kx_err* err = set_vap(context, radio, n, vlan, "up")) return err;
+    }
     if (kx_err* err = vwn_set_security_mode(context, radio, n, child_value(v, "security"))) return err;
     const std::string bss = std::string(radio) + "bssvap" + n;
     const char* broadcast = child_value(bss_in, "ignore-broadcast-ssid");

@@ -117,6 +117,19 @@ TEST_F(VwnPage, DownSkippedAndGlobalRadius) {
     EXPECT_EQ(committed_[0].find("vap5"), std::string::npos);
     EXPECT_EQ(vap_property("wlan1", "vap3", "status"), "down");
 
+    // A row of the page set down keeps its other edits: they are there
+    // when the network is on again.
+    post(vwn("wlan1", {vap_row("wlan1", "3", {{"bss.hstatus", "down"}, {"bss.status", "1"}, {"bss.row", "3"},
+                                              {"interface.vlan-id", "33"}, {"interface.ssid", "later"},
+                                              {"bss.mac-acl-auth-type", "disable"}})}));
+    EXPECT_EQ(vap_property("wlan1", "vap3", "status"), "down");
+    EXPECT_EQ(vap_property("wlan1", "vap3", "vlan-id"), "33");
+    EXPECT_EQ(property("service-set", "wlan1vap3", "ssid"), "later");
+    std::string refused = post(vwn("wlan1", {vap_row("wlan1", "3", {{"bss.hstatus", "down"}, {"bss.status", "1"},
+                                                                    {"bss.row", "3"}, {"interface.vlan-id", "junk"}})}));
+    EXPECT_NE(admintest::page_errors(refused).find("invalid vlan id"), std::string::npos) << refused;
+    EXPECT_EQ(vap_property("wlan1", "vap3", "vlan-id"), "33");
+
     // The global RADIUS server: off writes only that.
     post({{"action", "vwn"}, {"grs.global-settings", "off"}, {"grs.radius-ip", "10.0.0.9"}, {"grs.radius-key", "k"}});
     expect_committed({single("global-radius-server", "global-settings", "off")});
