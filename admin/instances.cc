@@ -47,6 +47,18 @@ kx_err* group_values(handler_context* context, const char* cls, const char* grou
     });
 }
 
+kx_err* class_rows(handler_context* context, const char* cls, const std::vector<std::string>& properties,
+                   std::vector<std::vector<std::string>>* rows) {
+    return each_row(context, std::string("device.") + cls, cls, [&](HDF* i) {
+        std::vector<std::string> row;
+        for (const std::string& property : properties) {
+            row.emplace_back(property == "name" ? hdf_get_value(i, "name", hdf_obj_name(i))
+                                                : hdf_get_value(i, node_name(property).c_str(), ""));
+        }
+        rows->push_back(std::move(row));
+    });
+}
+
 bool same_members(std::vector<std::string> stored, std::vector<std::string> wanted) {
     std::sort(stored.begin(), stored.end());
     std::sort(wanted.begin(), wanted.end());

@@ -18,6 +18,12 @@ kx_err* instance_names(handler_context* context, const char* cls, std::vector<st
 kx_err* group_values(handler_context* context, const char* cls, const char* group, const char* property,
                      std::vector<std::string>* values);
 
+// The rows of a class, each the values of the properties named (an absent
+// one empty; the property "name" is the instance's name), in the model's
+// order.
+kx_err* class_rows(handler_context* context, const char* cls, const std::vector<std::string>& properties,
+                   std::vector<std::vector<std::string>>* rows);
+
 // Whether a list posted as wanted holds the same members as the stored one
 // (order aside): a list posted back as shown is not written again.
 bool same_members(std::vector<std::string> stored, std::vector<std::string> wanted);

@@ -1,5 +1,6 @@
 #include "admin/snmp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <set>
@@ -140,6 +141,39 @@ kx_err* write_row(handler_context* context, const V3List& list, const std::vecto
     return nullptr;
 }
 
+constexpr const char kMask[] = "@unchanged@";
+
+// The list's rows as the model holds them, as the page shows them: field by
+// field, built-in rows left out.
+kx_err* stored_rows(handler_context* context, const V3List& list, std::vector<std::vector<std::string>>* rows) {
+    std::vector<std::string> properties;
+    for (const Field& f : list.fields) properties.emplace_back(f.property ? f.property : "name");
+    std::vector<std::vector<std::string>> all;
+    if (kx_err* err = admin::class_rows(context, list.cls, properties, &all)) return err;
+    for (std::vector<std::string>& row : all) {
+        if (list.named && list.built_in.count(row[0])) continue;
+        rows->push_back(std::move(row));
+    }
+    return nullptr;
+}
+
+// A password posted as the mask keeps the one stored for the row's name;
+// a row without one stored is refused.
+kx_err* keep_masked(const V3List& list, const std::vector<std::vector<std::string>>& stored, size_t number,
+                    std::vector<std::string>* fields) {
+    for (size_t i = 0; i < fields->size(); ++i) {
+        if ((*fields)[i] != kMask || list.fields[i].check != Check::pass_phrase) continue;
+        const std::vector<std::string>* same_name = nullptr;
+        for (const auto& row : stored) same_name = row[0] == (*fields)[0] ? &row : same_name;
+        if (!same_name || (*same_name)[i].empty()) {
+            return kx_err_raise(list.handler, kUnit, __LINE__, "%s, row %zu, field %zu: no password stored to keep",
+                                list.handler, number, i + 1);
+        }
+        (*fields)[i] = (*same_name)[i];
+    }
+    return nullptr;
+}
+
 kx_err* v3_list(handler_context* context, const V3List& list) {
     HDF* input = nullptr;
     if (kx_err* err = ui_get_input_object(context, list.input, &input)) return err;
@@ -155,11 +189,15 @@ kx_err* v3_list(handler_context* context, const V3List& list) {
             rows.emplace_back(hdf_obj_value(input));
         }
     }
+    std::vector<std::vector<std::string>> stored;
+    if (kx_err* err = stored_rows(context, list, &stored)) return err;
+    const bool update = ui_get_input_value(context, "Update") != nullptr;
     // Every row is checked before anything is written.
     std::vector<std::vector<std::string>> checked;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<std::string> fields;
         if (kx_err* err = split_row(list, rows[i], i + 1, &fields)) return err;
+        if (kx_err* err = keep_masked(list, stored, i + 1, &fields)) return err;
         bool writes = false;
         for (size_t f = list.named ? 1 : 0; f < fields.size(); ++f) writes = writes || !fields[f].empty();
         // Built-in rows are never written.
@@ -167,9 +205,25 @@ kx_err* v3_list(handler_context* context, const V3List& list) {
         if (list.named) {
             if (kx_err* err = admin::check_request_name(fields[0].c_str(), list.handler)) return err;
         }
+        // Added to the list, a name it has already is a mistake: the row is
+        // changed in the list instead.
+        if (list.named && !update) {
+            for (const auto& row : stored) {
+                if (row[0] != fields[0]) continue;
+                return kx_err_raise(list.handler, kUnit, __LINE__,
+                                    "%s, row %zu: %s is in the list already; change it there", list.handler, i + 1,
+                                    fields[0].c_str());
+            }
+        }
         checked.push_back(std::move(fields));
     }
-    if (ui_get_input_value(context, "Update")) {
+    // The list posted as it stands (the page's list form as shown) is not
+    // written again.
+    if (update) {
+        std::vector<std::vector<std::string>> wanted = checked, have = stored;
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(have.begin(), have.end());
+        if (wanted == have) return nullptr;
         if (kx_err* err = delete_rows(context, list)) return err;
     }
     for (const std::vector<std::string>& fields : checked) {

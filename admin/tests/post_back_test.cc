@@ -84,7 +84,14 @@ const std::vector<UnitState>& unit_states() {
          update("interface", "wlan0wds1", "<remote-mac>00:11:22:33:44:99</remote-mac><wds-security-policy>wpa-personal</wds-security-policy>"
                                           "<wds-wpa-psk-key>link key one</wds-wpa-psk-key><status>up</status>"),
          ""},
-        {"trap_host", "<delete><traphost/></delete><insert><traphost><host>10.0.0.9</host><community>trap secret</community></traphost></insert>",
+        {"snmp_receivers_and_users",
+         "<delete><traphost/></delete><insert><traphost><host>10.0.0.9</host><community>trap secret</community></traphost></insert>"
+         "<insert><snmp-target><host>10.0.0.8</host><port>162</port><user-name>ops</user-name></snmp-target></insert>"
+         "<insert><snmp-group name=\"operators\"><secur-level>authPriv</secur-level><write-view>view-none</write-view>"
+         "<read-view>lan-only</read-view></snmp-group></insert>"
+         "<insert><snmp-view name=\"lan-only\"><type>included</type><oid>.1.3.6.1.2.1</oid><mask></mask></snmp-view></insert>"
+         "<insert><snmp-user name=\"ops\"><group>operators</group><auth-type>SHA</auth-type><auth-pass>auth pass 1</auth-pass>"
+         "<priv-type>AES</priv-type><priv-pass>priv pass 1</priv-pass></snmp-user></insert>",
          ""},
         {"single_radio", "", "", true},
     };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/tests/model_page.h"
+#include "testsupport/html_form.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -169,6 +170,55 @@ TEST_F(SnmpPages, NamesAreShownAsStored) {
     EXPECT_NE(page.find("<td>view-all</td>"), std::string::npos) << page;
     EXPECT_NE(page.find("<td>view-none</td>"), std::string::npos);
     EXPECT_EQ(page.find("view_all"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's list forms change and remove rows as a person edits them;
+// user passwords are shown as the mask and kept by it; a name added again
+// gets a message that says what to do.
+TEST_F(SnmpPages, ListFormsChangeAndRemoveRows) {
+    post({{"action", "v3groups"}, {"group-data-list.0", "ops--authPriv--view-none--view-all"},
+          {"group-data-list.1", "audit--authNoPriv--view-none--view-all"}});
+    post({{"action", "v3users"}, {"user-data-list.0", "olga--ops--SHA--long password--AES--other password"}});
+    ASSERT_EQ(names("snmp-group"), (std::vector<std::string>{"RWPriv", "RWAuth", "RO", "ops", "audit"}));
+
+    std::string page = admintest::get("action=snmpv3").text;
+    EXPECT_EQ(page.find("long password"), std::string::npos);
+    auto list_form = [](const std::string& shown, const std::string& action) {
+        for (const testsupport::HtmlForm& form : testsupport::html_forms(shown)) {
+            const testsupport::HtmlControl* a = form.control("action");
+            if (a && a->value == action && form.control("Update")) return form;
+        }
+        throw std::runtime_error("no list form for " + action);
+    };
+    testsupport::HtmlForm users = list_form(page, "v3users");
+    EXPECT_EQ(users.control("user-data-list.0")->value, "olga--ops--SHA--@unchanged@--AES--@unchanged@");
+    users.set("user-data-list.0", "olga--ops--MD5--@unchanged@--AES--@unchanged@");
+    testsupport::FormSubmission changed = users.submit_without_button();
+    page = post(changed.fields());
+    EXPECT_EQ(admintest::page_errors(page), "");
+    EXPECT_EQ(property("snmp-user", "olga", "auth-type"), "MD5");
+    EXPECT_EQ(property("snmp-user", "olga", "auth-pass"), "long password");
+
+    testsupport::HtmlForm groups = list_form(page, "v3groups");
+    groups.set("group-data-list.1", "");   // audit removed
+    groups.set("group-data-list.0", "ops--authPriv--view-none--view-none");
+    page = post(groups.submit_without_button().fields());
+    EXPECT_EQ(admintest::page_errors(page), "");
+    EXPECT_EQ(names("snmp-group"), (std::vector<std::string>{"RWPriv", "RWAuth", "RO", "ops"}));
+    EXPECT_EQ(property("snmp-group", "ops", "read-view"), "view-none");
+
+    page = post({{"action", "v3groups"}, {"group-data-list.0", "ops--authNoPriv--view-none--view-all"}});
+    EXPECT_NE(admintest::page_errors(page).find("ops is in the list already; change it there"), std::string::npos)
+        << admintest::page_errors(page);
+    EXPECT_TRUE(committed_.empty());
+    // A mask for a user without a stored password keeps nothing.
+    page = post({{"action", "v3users"}, {"user-data-list.0", "new--ops--SHA--@unchanged@--none--"}});
+    EXPECT_NE(admintest::page_errors(page).find("no password stored to keep"), std::string::npos);
+    EXPECT_TRUE(committed_.empty());
 }
 
 }  // namespace

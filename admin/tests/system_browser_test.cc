@@ -300,7 +300,7 @@ TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
     browser.click(browser.find("nav a[href='webadmin?action=snmpv3']"));
     browser.type(browser.find("#group-name"), "operators");
     browser.click(browser.find("#group-level option[value='authNoPriv']"));
-    browser.click(browser.find("#groups button[type='submit']"));
+    browser.click(browser.find("#groups form.v3 button[type='submit']"));
     ASSERT_TRUE(testsupport::wait_until([&] { return browser.source().find("<td>operators</td><td>authNoPriv</td>") != std::string::npos; }))
         << browser.source();
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
@@ -309,7 +309,7 @@ TEST_F(SystemInBrowser, Snmpv3PageAddsAGroup) {
     browser.type(browser.find("#user-group"), "operators");
     browser.type(browser.find("#user-auth-pass"), "short");
     browser.type(browser.find("#user-priv-pass"), "longenough");
-    browser.click(browser.find("#users button[type='submit']"));
+    browser.click(browser.find("#users form.v3 button[type='submit']"));
     ASSERT_TRUE(testsupport::wait_until([&] { return browser.exists(".errors"); })) << browser.source();
     EXPECT_NE(browser.text(browser.find(".errors")).find("password shorter than 8 characters"), std::string::npos);
     EXPECT_FALSE(browser.exists("tr.user"));
