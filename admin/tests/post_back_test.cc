@@ -71,6 +71,17 @@ const std::vector<UnitState>& unit_states() {
              update("interface", "wlan0", "<security>wpa-enterprise</security>") +
              update("interface", "wlan1", "<security>wpa-enterprise</security>"),
          ""},
+        {"wpa_personal",
+         update("interface", "wlan0", "<wpa-personal-key>first radio key</wpa-personal-key><security>wpa-personal</security>") +
+             update("interface", "wlan1", "<wpa-personal-key>first radio key</wpa-personal-key><security>wpa-personal</security>") +
+             update("bss", "wlan0bssvap0", "<wpa-cipher-tkip>off</wpa-cipher-tkip><rsn-preauthentication>on</rsn-preauthentication>") +
+             update("bss", "wlan1bssvap0", "<wpa-cipher-tkip>off</wpa-cipher-tkip><rsn-preauthentication>on</rsn-preauthentication>"),
+         ""},
+        {"dot1x",
+         update("bss", "wlan0bssvap0", "<radius-ip>10.0.0.6</radius-ip><radius-key>dot1x secret</radius-key>") +
+             update("bss", "wlan1bssvap0", "<radius-ip>10.0.0.6</radius-ip><radius-key>dot1x secret</radius-key>") +
+             update("interface", "wlan0", "<security>dot1x</security>") + update("interface", "wlan1", "<security>dot1x</security>"),
+         ""},
         {"vlan_two_networks",
          vap("wlan0", "vap1", "<status>up</status><vlan-id>10</vlan-id>") +
              vap("wlan0", "vap2", "<status>up</status><vlan-id>20</vlan-id>") +
