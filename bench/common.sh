@@ -39,8 +39,8 @@ bench_machine_tools() {
 bench_compat_form() {
   _page=$1; shift
   sed -n -E \
-    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><input [^>]*name="([^"]*)" value="([^"]*)"></td></tr>$|\1 \2|p' \
-    -e 's|^<tr><th scope="row"><label[^>]*>[^<]*</label></th><td><select id="[^"]*" name="([^"]*)">.*<option value="([^"]*)" selected>.*$|\1 \2|p' \
+    -e 's|^<tr><th><label[^>]*>[^<]*</label></th><td><input [^>]*name="([^"]*)" value="([^"]*)"></td></tr>$|\1 \2|p' \
+    -e 's|^<tr><th><label[^>]*>[^<]*</label></th><td><select id="[^"]*" name="([^"]*)">.*<option value="([^"]*)" selected>.*$|\1 \2|p' \
     "$_page" |
     awk -v name="$1" -v value="$2" '
       function unescape(s) {

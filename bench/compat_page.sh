@@ -42,7 +42,7 @@ home_requests=$(requests action=home)
 compat_requests=$(requests action=apc_compat)
 home_ir=$(instructions action=home)
 compat_ir=$(instructions action=apc_compat)
-fields=$(grep -o 'id="field-' "$work/page.html" | wc -l)
+fields=$(grep -c -e '^<tr><th><label for=' -e '<td id="field-' "$work/page.html")
 
 # Each page in blocks of five runs that alternate with blocks of the trivial CGI.
 export CGI_MEASURE_PAIR="$work/trivial"

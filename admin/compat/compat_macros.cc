@@ -156,8 +156,8 @@ constexpr Section kSections[] = {
         "wdswlan0wds3wepKey"},
 };
 
-// One row of the settings form: the field's name and its control, holding
-// the field's text as shown. A field no post takes is read-only; one that
+// One row of the settings form: the field's name and its control (whose id
+// is the field's name), holding the field's text as shown. A field no post takes is read-only; one that
 // takes words is a list of them, offering the shown text first when it is
 // none of them, so the form posted back as shown carries it.
 void append_form_row(const std::string& field, std::string* out) {
@@ -166,13 +166,13 @@ void append_form_row(const std::string& field, std::string* out) {
     auto add = [out](std::initializer_list<std::string_view> parts) {
         for (std::string_view part : parts) out->append(part);
     };
-    add({"<tr><th scope=\"row\"><label for=\"field-", field, "\">", field, "</label></th><td>"});
+    add({"<tr><th><label for=\"", field, "\">", field, "</label></th><td>"});
     if (!words || words->empty()) {
-        add({words ? "<input type=\"text\"" : "<input type=\"text\" readonly", " id=\"field-", field, "\" name=\"", field,
-             "\" value=\"", shown, "\"></td></tr>\n"});
+        add({words ? "<input id=\"" : "<input readonly id=\"", field, "\" name=\"", field, "\" value=\"", shown,
+             "\"></td></tr>\n"});
         return;
     }
-    add({"<select id=\"field-", field, "\" name=\"", field, "\">"});
+    add({"<select id=\"", field, "\" name=\"", field, "\">"});
     if (std::find(words->begin(), words->end(), shown) == words->end()) {
         add({"<option value=\"", shown, "\" selected>", shown, "</option>"});
     }

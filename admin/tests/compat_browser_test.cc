@@ -36,7 +36,7 @@ protected:
     void open_page(testsupport::WebDriver& browser) {
         browser.open("http://admin:" + system_.password() + "@127.0.0.1:" + std::to_string(system_.http_port()) + "/");
         browser.click(browser.find("nav a[href='webadmin?action=apc_compat']"));
-        browser.find("#field-accessPointName");
+        browser.find("#accessPointName");
     }
 
     Footprint footprint() {
@@ -68,19 +68,19 @@ TEST_F(CompatPageInBrowser, EveryFieldShowsTheModelInTheForm) {
 
     testsupport::WebDriver browser;
     open_page(browser);
-    EXPECT_EQ(browser.property(browser.find("#field-r1Mode"), "value"), "IEEE 802.11g");
-    EXPECT_EQ(browser.property(browser.find("#field-r2Mode"), "value"), "IEEE 802.11a");
-    EXPECT_EQ(browser.property(browser.find("#field-firmwareVersion"), "value"), "2.1.0");
-    EXPECT_EQ(browser.property(browser.find("#field-firmwareVersion"), "readOnly"), "true");
-    EXPECT_EQ(browser.property(browser.find("#field-apDetectionEnabled"), "value"), "on");
+    EXPECT_EQ(browser.property(browser.find("#r1Mode"), "value"), "IEEE 802.11g");
+    EXPECT_EQ(browser.property(browser.find("#r2Mode"), "value"), "IEEE 802.11a");
+    EXPECT_EQ(browser.property(browser.find("#firmwareVersion"), "value"), "2.1.0");
+    EXPECT_EQ(browser.property(browser.find("#firmwareVersion"), "readOnly"), "true");
+    EXPECT_EQ(browser.property(browser.find("#apDetectionEnabled"), "value"), "on");
     // Stored markup is the text of the field, not an element.
-    EXPECT_EQ(browser.property(browser.find("#field-r1b1s1Ssid"), "value"), "<i>office</i>");
+    EXPECT_EQ(browser.property(browser.find("#r1b1s1Ssid"), "value"), "<i>office</i>");
     EXPECT_FALSE(browser.exists("#section-radios i"));
-    EXPECT_EQ(browser.property(browser.find("#field-dynamicDns"), "value"), "on");
-    EXPECT_EQ(browser.property(browser.find("#field-lanConnectionType"), "value"), "dhcp");
-    EXPECT_EQ(browser.property(browser.find("#field-r1Channel"), "value"), "Auto");
+    EXPECT_EQ(browser.property(browser.find("#dynamicDns"), "value"), "on");
+    EXPECT_EQ(browser.property(browser.find("#lanConnectionType"), "value"), "dhcp");
+    EXPECT_EQ(browser.property(browser.find("#r1Channel"), "value"), "Auto");
     // A network this unit lacks shows nothing, and posts nothing back.
-    EXPECT_EQ(browser.property(browser.find("#field-vwn2securityMode"), "value"), "");
+    EXPECT_EQ(browser.property(browser.find("#vwn2securityMode"), "value"), "");
     // What the radios hear, one row per AP, the rates and signal as markup.
     std::string table = browser.find("#field-apsTable table.sectioned");
     EXPECT_NE(browser.text(table).find("lobby-5g"), std::string::npos) << browser.text(table);
@@ -97,7 +97,7 @@ TEST_F(CompatPageInBrowser, ApplyingTheFormAsShownChangesNothing) {
     browser.click(browser.find("#apply"));
     // The answer to the post (the form posts to "webadmin" itself).
     ASSERT_TRUE(testsupport::wait_until([&] {
-        return browser.url().find("action=apc_compat") == std::string::npos && browser.exists("#field-accessPointName");
+        return browser.url().find("action=apc_compat") == std::string::npos && browser.exists("#accessPointName");
     })) << browser.source();
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
     EXPECT_EQ(footprint(), before);
@@ -106,20 +106,20 @@ TEST_F(CompatPageInBrowser, ApplyingTheFormAsShownChangesNothing) {
 TEST_F(CompatPageInBrowser, TheFormAppliesWhatWasChangedAndSwitchesOff) {
     testsupport::WebDriver browser;
     open_page(browser);
-    browser.type(browser.find("#field-r1Channel"), "11");
-    browser.click(browser.find("#field-lanConnectionType option[value='staticIp']"));
-    browser.click(browser.find("#field-r2RadioStatus option[value='off']"));
-    browser.click(browser.find("#field-dynamicDns option[value='off']"));
+    browser.type(browser.find("#r1Channel"), "11");
+    browser.click(browser.find("#lanConnectionType option[value='staticIp']"));
+    browser.click(browser.find("#r2RadioStatus option[value='off']"));
+    browser.click(browser.find("#dynamicDns option[value='off']"));
     browser.click(browser.find("#apply"));
 
     // The answer is the page again, showing the model after the commit.
     ASSERT_TRUE(testsupport::wait_until([&] {
-        return browser.exists("#field-r1Channel") && browser.property(browser.find("#field-r1Channel"), "value") == "11";
+        return browser.exists("#r1Channel") && browser.property(browser.find("#r1Channel"), "value") == "11";
     })) << browser.source();
-    EXPECT_EQ(browser.property(browser.find("#field-lanConnectionType"), "value"), "staticIp");
-    EXPECT_EQ(browser.property(browser.find("#field-r2RadioStatus"), "value"), "off");
-    EXPECT_EQ(browser.property(browser.find("#field-dynamicDns"), "value"), "off");
-    EXPECT_EQ(browser.property(browser.find("#field-r1RadioStatus"), "value"), "on");
+    EXPECT_EQ(browser.property(browser.find("#lanConnectionType"), "value"), "staticIp");
+    EXPECT_EQ(browser.property(browser.find("#r2RadioStatus"), "value"), "off");
+    EXPECT_EQ(browser.property(browser.find("#dynamicDns"), "value"), "off");
+    EXPECT_EQ(browser.property(browser.find("#r1RadioStatus"), "value"), "on");
     EXPECT_FALSE(browser.exists(".errors")) << browser.source();
 
     testsupport::ScopedEnv env("DEVICE_ROOT", system_.root());
