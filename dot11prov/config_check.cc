@@ -1,8 +1,8 @@
 // Rules that join several properties, checked on the whole configuration a
 // write would commit: a write that makes a primary service set's security
 // unusable, a WEP key that does not fit its configured length, a static
-// channel outside its radio's band, a WDS link on a radio that does not
-// exist or a known AP that is no MAC address (or one already known in
+// channel outside its radio's band, a WDS link, rate set or transmit queue
+// of a radio that does not exist, or a known AP that is no MAC address (or one already known in
 // another case) is refused before anything changes. Problems the configuration had before the write
 // do not refuse it, so an old configuration never locks the administrator out.
 #include <algorithm>
@@ -92,6 +92,20 @@ void check_wds_radios(const Model& model, std::vector<std::string>* out) {
     }
 }
 
+// Rate sets and transmit queues are groups named after their radio: only
+// the unit's radios have them.
+void check_radio_groups(const Model& model, std::vector<std::string>* out) {
+    for (const char* cls : {"basic-rate", "supported-rate", "tx-queue", "wme-queue"}) {
+        std::vector<std::string> named;
+        for (Object member : model.all(cls)) {
+            const std::string group = member.name_str();
+            if (model.get("radio", group.c_str()) || std::find(named.begin(), named.end(), group) != named.end()) continue;
+            named.push_back(group);
+            out->push_back(std::string(cls) + " " + group + ": radio " + group + " does not exist");
+        }
+    }
+}
+
 // A known AP is named by its MAC address, one entry per address whatever
 // the case of its hexadecimal digits.
 void check_known_ap_names(const Model& model, std::vector<std::string>* out) {
@@ -156,6 +170,7 @@ std::vector<std::string> problems(const Model& model) {
     }
     check_channel_bands(model, &out);
     check_wds_radios(model, &out);
+    check_radio_groups(model, &out);
     check_known_ap_names(model, &out);
     return out;
 }

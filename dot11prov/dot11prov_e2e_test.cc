@@ -341,8 +341,9 @@ TEST_F(Dot11System, CountryAndStaticChannelsAreCheckedAgainstTheRegulatoryFile) 
 }
 
 // Rules across properties and instances: a static channel outside its
-// radio's band, a WDS link on a radio that does not exist, a known AP that
-// is no MAC address or is known already in another case.
+// radio's band, a WDS link, rate set or transmit queue of a radio that does
+// not exist, a known AP that is no MAC address or is known already in
+// another case.
 TEST_F(Dot11System, ChannelsModesLinksAndKnownApsAreCheckedTogether) {
     const std::string wlan0_static = update("radio", "wlan0", "channel-policy", "static");
     const std::string wlan1_static = update("radio", "wlan1", "channel-policy", "static");
@@ -364,6 +365,13 @@ TEST_F(Dot11System, ChannelsModesLinksAndKnownApsAreCheckedTogether) {
          "wds wlan0wds0: radio &lt;script&gt;x does not exist"},
         {"known AP that is no MAC", "<insert><known-ap-config name=\"office\"/></insert>",
          "known-ap-config office: the name is not a MAC address"},
+        {"basic rate of no radio", "<insert><basic-rate name=\"wlan9\"><rate>1</rate></basic-rate></insert>",
+         "basic-rate wlan9: radio wlan9 does not exist"},
+        {"supported rates of no radio",
+         "<insert><supported-rate name=\"wlan2\"><rate>1</rate><rate>2</rate></supported-rate></insert>",
+         "supported-rate wlan2: radio wlan2 does not exist"},
+        {"transmit queue of no radio", "<insert><tx-queue name=\"eth0\"><queue>data0</queue></tx-queue></insert>",
+         "tx-queue eth0: radio eth0 does not exist"},
     };
     const std::string before = file("/tmp/hostapd.conf.wlan0");
     for (const auto& [what, statements, reason] : refused) {
@@ -373,7 +381,11 @@ TEST_F(Dot11System, ChannelsModesLinksAndKnownApsAreCheckedTogether) {
     }
     EXPECT_EQ(get("radio", "wlan0", "channel-policy"), "best");
     EXPECT_EQ(get("wds", "wlan0wds0", "radio"), "wlan0");
+    EXPECT_EQ(get("basic-rate", "wlan9", "rate"), "<none>");
     EXPECT_EQ(file("/tmp/hostapd.conf.wlan0"), before);
+    EXPECT_EQ(file("/etc/pavo/startup-config.xml").find("wlan9"), std::string::npos);
+    // A rate of a radio the unit has is taken.
+    ASSERT_EQ(rc_of(write("<insert><basic-rate name=\"wlan1\"><rate>12</rate></basic-rate></insert>")), 0);
 
     // A known AP once, whatever the case of its address.
     ASSERT_EQ(rc_of(write("<insert><known-ap-config name=\"00:0A:95:9D:68:17\"/></insert>")), 0);
@@ -546,6 +558,11 @@ TEST_F(Dot11FullDisk, UnwrittenFileIsTheCommitsFailureAndTheNextCommitWritesIt) 
     // While the disk stays full every commit reports the radio again.
     result = write("<update><host><id>ap-one</id></host></update>");
     EXPECT_EQ(rc_of(result), 7) << result;
+    // A save alone is not such a commit: it is answered by how the save
+    // went, the unwritten file having been listed with its write.
+    result = write("<update><config><startup>running</startup></config></update>");
+    EXPECT_EQ(rc_of(result), 0) << result;
+    EXPECT_NE(file("/etc/pavo/startup-config.xml").find("<id>ap-one</id>"), std::string::npos);
 
     // Room again: a commit, even one that changes nothing, writes and
     // reloads the radio left behind.

@@ -268,9 +268,14 @@ public:
         // not carry out and a failed action are still answered as failures,
         // so no caller takes a change the device does not run, or an unsaved
         // one, as done.
+        // A request of the daemon's own actions alone (a save) changes
+        // nothing for the providers: what they still fail to mend was
+        // answered with the write that caused it (and is logged again),
+        // and is not this request's failure.
+        const bool actions_alone = actions.size() == writes.size();
         std::string failures;
         for (const std::string& failure : commit(std::move(working_), std::move(writes)))
-            failures += (failures.empty() ? "" : "; ") + failure;
+            if (!actions_alone) failures += (failures.empty() ? "" : "; ") + failure;
         for (size_t n = 0; n < actions.size(); ++n) {
             const auto& [property, value] = actions[n];
             // A save that ends the request may finish after this returns:
