@@ -1,6 +1,8 @@
 #include "admin/console.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -107,14 +109,72 @@ kx_err* run_tool_checked(const std::vector<std::string>& argv, const char* stdou
     return KX_RAISE(kUnit, "The device tool failed (exit status %d): %s", status, trace_line(argv).c_str());
 }
 
-kx_err* read_upload(handler_context* context, const char* input, const char* what, std::string* bytes) {
+std::string size_text(size_t bytes) {
+    if (bytes && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+namespace {
+
+// The upload's file and its size, checked against the limit.
+kx_err* upload_file(handler_context* context, const char* input, const char* what, const UploadLimit& limit,
+                    FILE** file, long* size) {
+    if (kx_err* err = ui_filehandle(context, input, file)) return err;
+    if (!*file) return KX_RAISE(kUnit, "no file object found for %s", what);
+    *size = -1;
+    if (std::fseek(*file, 0, SEEK_END) == 0) *size = std::ftell(*file);
+    std::rewind(*file);
+    if (*size <= 0) return KX_RAISE(kUnit, "Unable to read upload content. File read error code: %d", std::ferror(*file));
+    if (static_cast<unsigned long>(*size) > limit.limit) return KX_RAISE(kUnit, "%s", limit.too_large.c_str());
+    return nullptr;
+}
+
+// The name of the file ClearSilver keeps the upload in, when it is one of
+// the device's temporary directory and still that file.
+std::string upload_path(int fd) {
+    char link[PATH_MAX];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (n <= 0) return {};
+    std::string path(link, static_cast<size_t>(n));
+    const std::string tmp = device::path("/tmp") + "/";
+    struct stat by_fd {}, by_name {};
+    if (path.compare(0, tmp.size(), tmp) != 0 || path.find('/', tmp.size()) != std::string::npos ||
+        fstat(fd, &by_fd) != 0 || lstat(path.c_str(), &by_name) != 0 || !S_ISREG(by_name.st_mode) ||
+        by_fd.st_dev != by_name.st_dev || by_fd.st_ino != by_name.st_ino) {
+        return {};
+    }
+    return path;
+}
+
+}  // namespace
+
+kx_err* move_upload(handler_context* context, const char* input, const char* what, const UploadLimit& limit,
+                    const std::string& into) {
     FILE* file = nullptr;
-    if (kx_err* err = ui_filehandle(context, input, &file)) return err;
-    if (!file) return KX_RAISE(kUnit, "no file object found for %s", what);
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    std::rewind(file);
-    if (size < 0) return KX_RAISE(kUnit, "Unable to read upload content. File read error code: %d", std::ferror(file));
+    long size = 0;
+    if (kx_err* err = upload_file(context, input, what, limit, &file, &size)) return err;
+    const int fd = fileno(file);
+    const std::string from = upload_path(fd);
+    if (!from.empty() && rename(from.c_str(), into.c_str()) == 0) return nullptr;
+    int out = open(into.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (out < 0) return KX_RAISE(kUnit, "Unable to read upload content. File read error code: %d", errno);
+    off_t at = 0;
+    while (at < size) {
+        ssize_t n = copy_file_range(fd, &at, out, nullptr, static_cast<size_t>(size - at), 0);
+        if (n <= 0) break;
+    }
+    int code = at == size ? 0 : errno;
+    if (close(out) != 0 && code == 0) code = errno;
+    if (code) return KX_RAISE(kUnit, "Unable to read upload content. File read error code: %d", code);
+    return nullptr;
+}
+
+kx_err* read_upload(handler_context* context, const char* input, const char* what, const UploadLimit& limit,
+                    std::string* bytes) {
+    FILE* file = nullptr;
+    long size = 0;
+    if (kx_err* err = upload_file(context, input, what, limit, &file, &size)) return err;
     bytes->assign(static_cast<size_t>(size), '\0');
     size_t got = size > 0 ? std::fread(bytes->data(), 1, bytes->size(), file) : 0;
     if (size == 0 || got != bytes->size()) {

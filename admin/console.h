@@ -40,10 +40,25 @@ int run_tool_capture(const std::vector<std::string>& argv, std::string* output);
 // exit status.
 kx_err* run_tool_checked(const std::vector<std::string>& argv, const char* stdout_file = nullptr);
 
+// What an upload may be: at most `limit` bytes, and the error text for a
+// larger one.
+struct UploadLimit {
+    size_t limit;
+    std::string too_large;
+};
 // A whole upload of the request as bytes. No upload: "no file object found
 // for <what>"; an empty one or a failed read: "Unable to read upload
-// content. File read error code: %d".
-kx_err* read_upload(handler_context* context, const char* input, const char* what, std::string* bytes);
+// content. File read error code: %d"; a larger one: limit.too_large.
+kx_err* read_upload(handler_context* context, const char* input, const char* what, const UploadLimit& limit,
+                    std::string* bytes);
+// The upload made the private file `into` (which it replaces), without
+// passing through memory: the file ClearSilver streamed the upload into is
+// moved there (copied within the kernel where it cannot be moved). Errors
+// as read_upload's.
+kx_err* move_upload(handler_context* context, const char* input, const char* what, const UploadLimit& limit,
+                    const std::string& into);
+// "1 MiB", "32 MiB", "512 KiB" or a number of bytes.
+std::string size_text(size_t bytes);
 
 // A tool for a child that outlives the request.
 struct DelayedTool {

@@ -86,7 +86,10 @@ kx_err* export_list(handler_context* context) {
 
 kx_err* import_list(handler_context* context) {
     std::string text;
-    if (kx_err* err = admin::read_upload(context, "uploadfile", "rogueap-import", &text)) return err;
+    // A list of addresses: a megabyte holds tens of thousands.
+    const size_t limit = 1u << 20;
+    const std::string too_large = "Unable to import. The list is larger than " + admin::size_text(limit) + ".";
+    if (kx_err* err = admin::read_upload(context, "uploadfile", "rogueap-import", {limit, too_large}, &text)) return err;
     if (text.find('\0') != std::string::npos) return KX_RAISE(kUnit, "Unable to import. The list holds a NUL byte.");
     console_write("Uploaded Rogue AP list. \n");
     // A private file of its own for this import, removed once imported.

@@ -21,6 +21,10 @@ constexpr const char* kConfigTool = "/usr/sbin/config-file";
 constexpr const char* kFlashValidate = "/usr/sbin/flash-validate";
 constexpr const char* kFlashUpgrade = "/usr/sbin/flash-upgrade";
 constexpr const char* kTftp = "/usr/bin/tftp";
+// The largest configuration and firmware image an upload may bring (the
+// README states them; make run's web server takes no larger request).
+constexpr size_t kMaxConfig = 1u << 20;
+constexpr size_t kMaxImage = 32u << 20;
 
 // A restore or upgrade in progress: the maintenance lock, held from before
 // the private file is written until the delayed child has used it, and the
@@ -46,20 +50,6 @@ public:
         if (fd < 0) return KX_RAISE(kUnit, "Unable to %s. Unable to open %s for write.", verb, name.c_str());
         path_ = name;
         close(fd);
-        return nullptr;
-    }
-    kx_err* write(const char* verb, const std::string& bytes) {
-        int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return KX_RAISE(kUnit, "Unable to %s. Unable to open %s for write.", verb, path_.c_str());
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        int code = done == bytes.size() ? 0 : errno;
-        if (close(fd) != 0 && code == 0) code = errno;
-        if (code) return KX_RAISE(kUnit, "Unable to %s. Unabled to write to file, error code: %d", verb, code);
         return nullptr;
     }
     const std::string& path() const { return path_; }
@@ -88,16 +78,34 @@ kx_err* fork_failed(const char* handler, const char* step) {
     return KX_RAISE(kUnit, "%s:  fork() failed, cannot run %s()", handler, step);
 }
 
+// Whether the file holds a NUL byte (or cannot be read).
+bool holds_nul(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true;
+    char buffer[65536];
+    ssize_t n;
+    bool nul = false;
+    while (!nul && (n = read(fd, buffer, sizeof buffer)) > 0) nul = std::memchr(buffer, '\0', static_cast<size_t>(n));
+    close(fd);
+    return nul || n < 0;
+}
+
+// The upload into the staged file; one too large names the form's limit.
+kx_err* stage_upload(handler_context* context, Staged* staged, const char* verb, const char* input, size_t limit,
+                     const char* what) {
+    if (kx_err* err = staged->begin(verb, verb[0] == 'r' ? "/tmp/restore" : "/tmp/upgrade")) return err;
+    const std::string too_large =
+        std::string("Unable to ") + verb + ". The " + what + " is larger than " + admin::size_text(limit) + ".";
+    return admin::move_upload(context, input, input, {limit, too_large}, staged->path());
+}
+
 kx_err* start_restore(handler_context* context) {
-    std::string text;
-    if (kx_err* err = admin::read_upload(context, "config-file", "config-file", &text)) return err;
+    Staged staged;
+    if (kx_err* err = stage_upload(context, &staged, "restore", "config-file", kMaxConfig, "configuration file")) return err;
     // A configuration is text: a NUL byte would cut it, so it is refused.
-    if (text.find('\0') != std::string::npos) {
+    if (holds_nul(staged.path())) {
         return KX_RAISE(kUnit, "Unable to restore. The configuration file holds a NUL byte.");
     }
-    Staged staged;
-    if (kx_err* err = staged.begin("restore", "/tmp/restore")) return err;
-    if (kx_err* err = staged.write("restore", text)) return err;
     // The tool names the configuration's first problem on its first line.
     std::string problems;
     if (admin::run_tool_capture({kConfigTool, "validate", staged.path()}, &problems) != 0) {
@@ -126,11 +134,8 @@ kx_err* stage_image(handler_context* context, Staged* staged, bool* fetched) {
         *fetched = admin::run_tool({kTftp, "-g", "-r", file, "-l", staged->path(), server}) == 0;
         return nullptr;
     }
-    std::string image;
-    if (kx_err* err = admin::read_upload(context, "firmware-upgrade-file", "firmware-upgrade-file", &image)) return err;
-    if (kx_err* err = staged->begin("upgrade", "/tmp/upgrade")) return err;
     *fetched = true;
-    return staged->write("upgrade", image);
+    return stage_upload(context, staged, "upgrade", "firmware-upgrade-file", kMaxImage, "firmware image");
 }
 
 kx_err* start_upgrade(handler_context* context) {

@@ -5,7 +5,8 @@
 # and VLAN layout rebuild on the factory default (through a handler plug-in,
 # commit included, with and without VLANs), each run directly as a CGI
 # process against the daemon with dot11prov, beside the trivial C CGI floor
-# and a POST of the home page.
+# and a POST of the home page; and webadmin's peak resident memory while it
+# takes a 30 MiB firmware upload.
 #   bench/maintenance.sh [build-dir] [runs]
 # A restore holds the maintenance lock until its child has restored, so
 # restore runs are 5.5 s apart; the other requests run back to back.
@@ -60,6 +61,25 @@ while [ $k -lt "$runs" ]; do
 done
 restore_ms=$(echo $restore_times | tr ' ' '\n' | sort -n | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] / 1000 }')
 
+# A 30 MiB firmware upload: webadmin's peak resident memory while it takes
+# the image into its private file (the image tool stand-in refuses it at
+# once, so the figure is webadmin's own), median of five.
+head -c $((30 << 20)) /dev/zero | tr '\0' k > "$work/kernel.bin"
+image_body="$work/image.body"
+{
+  printf -- '--b0undary\r\nContent-Disposition: form-data; name="action"\r\n\r\nupgrade_handler\r\n'
+  printf -- '--b0undary\r\nContent-Disposition: form-data; name="firmware-upgrade-file"; filename="fw.tar"\r\nContent-Type: application/x-tar\r\n\r\n'
+  cat "$work/kernel.bin"
+  printf -- '\r\n--b0undary--\r\n'
+} > "$image_body"
+rm -f "$work/root/usr/sbin/flash-validate"
+printf '#!/bin/sh\nexit 1\n' > "$work/root/usr/sbin/flash-validate"
+chmod +x "$work/root/usr/sbin/flash-validate"
+upload_kb=$(for k in 1 2 3 4 5; do
+  /usr/bin/time -f %M -o "$work/upload.rss" sh -c 'REQUEST_METHOD=POST CONTENT_TYPE="multipart/form-data; boundary=b0undary" CONTENT_LENGTH=$(wc -c < "$1") exec ./webadmin < "$1" > /dev/null' sh "$image_body"
+  cat "$work/upload.rss"
+done | sort -n | sed -n 3p)
+
 printf 'action=home' > "$work/home.body"
 printf 'action=bench_layout&guest=1' > "$work/flat.body"
 printf 'action=bench_layout&guest=1&guest_vlan=1&vwn=1&mgmt=5&guest_id=20' > "$work/vlans.body"
@@ -85,6 +105,7 @@ printf '%-46s %10s %15s\n' "request ($runs runs)" "median ms" "median RSS KiB"
 printf '%-46s %10s %15s\n' "trivial C CGI" "$trivial_ms" "$trivial_kb"
 printf '%-46s %10s %15s\n' "webadmin POST action=home" "$home_ms" "$home_kb"
 printf '%-46s %10s %15s\n' "webadmin restore of $(wc -c < "$config") bytes" "$restore_ms" "-"
+printf '%-46s %10s %15s\n' "webadmin firmware upload of 30 MiB" "-" "$upload_kb"
 printf '%-46s %10s %15s\n' "webadmin layout rebuild, guest without VLANs" "$flat_ms" "$flat_kb"
 printf '%-46s %10s %15s\n' "webadmin layout rebuild, guest VLAN and VWNs" "$vlans_ms" "$vlans_kb"
 awk -v r="$restore_ms" -v t="$trivial_ms" -v h="$home_ms" -v f="$flat_ms" -v v="$vlans_ms" \

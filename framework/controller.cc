@@ -234,6 +234,9 @@ kx_err* _process_request(controller_request* request, std::string* first_id) {
 bool g_process_ends_with_request = false;
 
 void finish(controller_request* request) {
+    // Uploads keep their names for a handler to move them; what is left
+    // goes even when the process ends with the request.
+    kxcgi_remove_uploads(request->cgi);
     if (g_process_ends_with_request) return;
     std::free(request->page_text);
     request->page_text = nullptr;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <deque>
 #include <optional>
 #include <strings.h>
@@ -351,8 +352,12 @@ kx_err* kxcgi_init(CGI** cgi, HDF** hdf) {
     *cgi = nullptr;
     NEOERR* err = cgi_init(cgi, nullptr);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred during initialization");
-    // Uploads are spooled in the device's temporary directory.
+    // Uploads are spooled in the device's temporary directory, each into a
+    // private file that keeps its name, so that a handler can move it where
+    // it goes instead of copying it (ClearSilver removes what is left).
     err = hdf_set_value((*cgi)->hdf, "Config.Upload.TmpDir", device::path("/tmp").c_str());
+    nerr_ignore(&err);
+    err = hdf_set_value((*cgi)->hdf, "Config.Upload.Unlink", "0");
     nerr_ignore(&err);
     if (hdf) *hdf = (*cgi)->hdf;
     g_request = (*cgi)->hdf;
@@ -419,9 +424,19 @@ int kxcgi_write(const char* text) {
     return 0;
 }
 
+void kxcgi_remove_uploads(CGI* cgi) {
+    for (int i = 0; cgi && cgi->filenames && i < uListLength(cgi->filenames); ++i) {
+        void* name = nullptr;
+        NEOERR* err = uListGet(cgi->filenames, i, &name);
+        nerr_ignore(&err);
+        if (name) unlink(static_cast<const char*>(name));
+    }
+}
+
 void kxcgi_destroy(CGI* cgi) {
     if (!cgi) return;
     if (g_request == cgi->hdf) g_request = nullptr;
+    kxcgi_remove_uploads(cgi);
     cgi_destroy(&cgi);
 }
 

@@ -23,6 +23,9 @@ kx_err* kxcgi_render(CGI* cgi, const char* text);
 kx_err* kxcgi_output(CGI* cgi, const char* text);
 int kxcgi_write(const char* text);
 void kxcgi_destroy(CGI* cgi);
+// Removes the files uploads were spooled into that are still there (a
+// handler may have moved one where it goes).
+void kxcgi_remove_uploads(CGI* cgi);
 
 kx_err* kxcgi_filehandle(CGI* cgi, const char* name, FILE** file);
 kx_err* kxcgi_get_file_content(CGI* cgi, const char* name, char** content);

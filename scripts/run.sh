@@ -125,7 +125,8 @@ server.bind = "127.0.0.1"
 server.port = $http_port
 server.errorlog = "$state/lighttpd/error.log"
 server.upload-dirs = ( "$state/lighttpd" )
-server.max-request-size = 65536
+# KiB: the largest form, a 32 MiB firmware image, and room for its fields.
+server.max-request-size = 32832
 index-file.names = ( "index.html" )
 mimetype.assign = ( ".html" => "text/html", ".css" => "text/css", ".js" => "text/javascript" )
 url.access-deny = ( ".hdf", ".cs", ".so" )

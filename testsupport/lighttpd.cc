@@ -33,7 +33,8 @@ std::string lighttpd_config(const LighttpdOptions& options, int port, const std:
     c += "server.port = " + std::to_string(port) + "\n";
     c += "server.errorlog = " + quoted(state_dir + "/error.log") + "\n";
     c += "server.upload-dirs = ( " + quoted(state_dir) + " )\n";
-    c += "server.max-request-size = 65536\n";
+    // The largest form: a 32 MiB firmware image, and room for its fields (KiB).
+    c += "server.max-request-size = 32832\n";
     c += "index-file.names = ( \"index.html\" )\n";
     c += "mimetype.assign = ( \".html\" => \"text/html\", \".css\" => \"text/css\", \".js\" => \"text/javascript\" )\n";
     // Configuration, templates and resources are not served as files.

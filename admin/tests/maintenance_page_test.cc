@@ -156,6 +156,8 @@ TEST_F(MaintenancePage, RefusedConfigurationsChangeNothing) {
         {"<settings/>", refused + "the root element is not config", true},
         {"", "Unable to read upload content. File read error code: 0", false},
         {std::string("<config><system/></config>\0<config/>", 36), "Unable to restore. The configuration file holds a NUL byte.", false},
+        {factory_with("<id>accesspoint</id>", "<id>accesspoint</id><!--" + std::string(1u << 20, '-') + "-->"),
+         "Unable to restore. The configuration file is larger than 1 MiB.", false},
     };
     for (const Case& c : cases) {
         clear_console();
@@ -210,6 +212,28 @@ TEST_F(MaintenancePage, UpgradeChecksTheImageAndAFailedFetchValidatesNothing) {
     EXPECT_NE(page.find("data-reason=\"firmware\""), std::string::npos) << page;
     ASSERT_TRUE(testsupport::wait_until([&] { return web("/var/lib/firmware/flashed.tar") == good; }, std::chrono::seconds(15)));
     EXPECT_TRUE(testsupport::wait_until([&] { return reboots() == 1; }));
+}
+
+// A firmware image up to the size the README states is taken, moved into
+// its private file as uploaded; a larger one is refused before anything
+// runs.
+TEST_F(MaintenancePage, FirmwareUploadsUpToTheirLimit) {
+    std::string page = post_upload({{"action", "upgrade_handler"}},
+                                   {"firmware-upgrade-file", std::string((32u << 20) + 1, 'x')});
+    EXPECT_NE(admintest::page_errors(page).find("Unable to upgrade. The firmware image is larger than 32 MiB."),
+              std::string::npos)
+        << admintest::page_errors(page);
+    EXPECT_TRUE(console_commands().empty());
+    EXPECT_TRUE(private_files("upgrade.").empty());
+
+    const std::string image = devtools::make_image({{"kernel.bin", std::string(30u << 20, 'k')}});
+    page = post_upload({{"action", "upgrade_handler"}}, {"firmware-upgrade-file", image});
+    EXPECT_NE(page.find("data-reason=\"firmware\""), std::string::npos) << admintest::page_errors(page);
+    ASSERT_EQ(private_files("upgrade.").size(), 1u);
+    EXPECT_EQ(testsupport::read_file(private_files("upgrade.")[0]), image);
+    ASSERT_TRUE(testsupport::wait_until([&] { return private_files("upgrade.").empty() && lock_free(); },
+                                        std::chrono::seconds(20)));
+    EXPECT_EQ(web("/var/lib/firmware/flashed.tar"), image);
 }
 
 TEST_F(MaintenancePage, ResetAndRebootWriteTheModelAfterThePage) {

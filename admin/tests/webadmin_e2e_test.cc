@@ -128,6 +128,17 @@ TEST_F(WebadminUnderLighttpd, PostMultipartWithAnUpload) {
     EXPECT_TRUE(fs::is_empty(site_->root() + "/tmp"));
 }
 
+// The web server takes no request larger than the largest form (a 32 MiB
+// firmware image and its fields): a larger one never reaches webadmin.
+TEST_F(WebadminUnderLighttpd, ARequestLargerThanTheLargestFormIsRefused) {
+    std::string body = "--b0undary\r\nContent-Disposition: form-data; name=\"action\"\r\n\r\necho\r\n"
+                       "--b0undary\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"fw.tar\"\r\n\r\n";
+    body += std::string((32u << 20) + (64u << 10), 'k') + "\r\n--b0undary--\r\n";
+    HttpResponse r = server_->request("POST", "/webadmin", {{"Content-Type", "multipart/form-data; boundary=b0undary"}}, body);
+    EXPECT_EQ(r.status, 413);
+    EXPECT_TRUE(fs::is_empty(site_->root() + "/tmp"));
+}
+
 // Parts that repeat their header or end inside it: the page is still served
 // (under the sanitizers too, where a leak would end the program).
 TEST_F(WebadminUnderLighttpd, MalformedMultipartBodiesAreServed) {
