@@ -5,8 +5,8 @@
 # costs only locality, never correctness):
 #   - starts the whole system as `make run` does (other ports, private state);
 #   - runs under callgrind every page the navigation links to, a
-#     channel-change POST, a poll of the radios and a page and a poll of a
-#     MAC list;
+#     channel-change POST, a poll of the radios, the legacy settings form
+#     posted with one field changed, and a page and a poll of a MAC list;
 #   - maps the instructions they ran to input sections through the link map
 #     with bench/webadmin_order.py.
 # The requests run a webadmin linked as the build links it but without the
@@ -42,6 +42,11 @@ printf 'action=radio&radio.wlan0.channel=1' > "$work/post"
 STDIN_FILE="$work/post" profile REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded \
   CONTENT_LENGTH="$(wc -c < "$work/post")" QUERY_STRING=
 profile REQUEST_METHOD=GET QUERY_STRING="poll=device.radio@1" HTTP_SEC_FETCH_SITE=same-origin
+# The legacy settings form posted back with one field changed.
+REQUEST_METHOD=GET QUERY_STRING=action=apc_compat "$program" > "$work/compat.html"
+bench_compat_form "$work/compat.html" accessPointName order-run > "$work/compat-post"
+STDIN_FILE="$work/compat-post" profile REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded \
+  CONTENT_LENGTH="$(wc -c < "$work/compat-post")" QUERY_STRING=
 awk 'BEGIN { printf "<?xml version=\"1.0\"?><qerl><write-transaction>"
   for (i = 0; i < 50; ++i) printf "<insert><mac-acl name=\"orderList\"><mac>02:00:00:00:00:%02x</mac></mac-acl></insert>", i
   printf "</write-transaction></qerl>\n" }' | "$build/platform/qerlquery/qerl" > /dev/null
