@@ -99,6 +99,17 @@ std::string frame(const std::string& payload) {
     return out + payload;
 }
 
+long rss_kib(pid_t pid);
+
+// What the daemon's resident memory grew by stays below the limit. The
+// sanitizer's allocator keeps freed blocks and their shadow resident, so
+// there the figure says nothing of what the daemon holds: checked in normal
+// builds only.
+void expect_growth_below(long before, long after, long limit_kib) {
+    if (testsupport::sanitized_build()) return;
+    EXPECT_LT(after - before, limit_kib) << before << " KiB before, " << after << " KiB after";
+}
+
 long rss_kib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -112,8 +123,8 @@ protected:
     void SetUp() override {
         testsupport::PavoOptions options;
         options.extra_args = {"--idle-timeout", "1500"};
-        // The sanitizer's quarantine of freed memory would hide what the
-        // daemon holds; keep it small.
+        // The sanitizer's quarantine of freed memory: kept small, as the
+        // floods free hundreds of megabytes.
         const char* asan = std::getenv("ASAN_OPTIONS");
         options.env = {std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "quarantine_size_mb=8"};
         start(options);
@@ -121,14 +132,17 @@ protected:
 
     std::string socket() const { return daemon_->socket_path(); }
 
-    // A new client's select is answered within a second.
+    // A new client's select is answered within a second (a few in a
+    // sanitizer build, whose daemon works several times slower through the
+    // other clients' requests).
     void expect_normal_client_served() {
+        const Clock::duration limit = testsupport::sanitized_build() ? 5s : 1s;
         Conn normal(socket());
         ASSERT_TRUE(normal.ok());
         auto begin = Clock::now();
-        std::string reply = normal.ask(kSelect);
+        std::string reply = normal.ask(kSelect, limit);
         EXPECT_EQ(reply, ok("<host><id>ap</id></host>", 1));
-        EXPECT_LT(Clock::now() - begin, 1s);
+        EXPECT_LT(Clock::now() - begin, limit);
     }
 };
 
@@ -178,7 +192,7 @@ TEST_F(SocketLimitsTest, RepliesNeverReadDoNotGrowTheDaemon) {
     expect_normal_client_served();
     const long after = rss_kib(daemon_->pid());
     // Unbounded, each hostile client costs hundreds of megabytes.
-    EXPECT_LT(after - before, 64 * 1024) << before << " KiB before, " << after << " KiB after";
+    expect_growth_below(before, after, 64 * 1024);
     // A hostile client that starts reading gets its replies, in order.
     std::string reply;
     ASSERT_EQ(pavo::wire::receive_frame(hostile[0].fd(), &reply, pavo::wire::kMaxReply, Clock::now() + 2s),
@@ -200,7 +214,7 @@ TEST_F(SocketLimitsTest, StalledHalfRequestsDoNotGrowTheDaemon) {
     expect_normal_client_served();
     const long after = rss_kib(daemon_->pid());
     // Unbounded, 100 clients hold 400 MiB.
-    EXPECT_LT(after - before, 64 * 1024) << before << " KiB before, " << after << " KiB after";
+    expect_growth_below(before, after, 64 * 1024);
     EXPECT_NE(daemon_->log().find("unfinished requests over the limit"), std::string::npos);
 }
 
@@ -221,7 +235,7 @@ TEST_F(SocketLimitsTest, RepliesNeverReadByManyClientsStayBoundedTogether) {
     }
     const long after = rss_kib(daemon_->pid());
     // Bounded per client only, 250 clients cost hundreds of megabytes.
-    EXPECT_LT(after - before, 56 * 1024) << before << " KiB before, " << after << " KiB after";
+    expect_growth_below(before, after, 56 * 1024);
     // None of them was closed for it.
     int closed = 0;
     for (Conn& h : hostile) closed += h.closed_by_peer(0ms);
