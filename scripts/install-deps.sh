@@ -49,7 +49,10 @@ fi
 
 if ! xml2_present; then
   # Source entries beside the machine's own Debian entries, same mirrors.
+  # deb822 stanzas go to a .sources file, one-line entries to a .list file:
+  # apt reads each file in its own format.
   src_list=/etc/apt/sources.list.d/apmanage-deb-src.sources
+  src_lines=/etc/apt/sources.list.d/apmanage-deb-src.list
   if ! apt-cache showsrc libxml2 2>/dev/null | grep -q '^Package: libxml2$'; then
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] && [ "$f" != "$src_list" ] || continue
@@ -57,8 +60,9 @@ if ! xml2_present; then
            /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*\/debian(-security)?\/?(\n|$)/ {
              sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
     done > "$src_list"
-    [ -f /etc/apt/sources.list ] &&
-      sed -n 's|^deb \(.*/debian\(-security\)\{0,1\}/\{0,1\} .*\)|deb-src \1|p' /etc/apt/sources.list >> "$src_list"
+    if [ -f /etc/apt/sources.list ]; then
+      sed -n 's|^deb \(.*/debian\(-security\)\{0,1\}/\{0,1\} .*\)|deb-src \1|p' /etc/apt/sources.list > "$src_lines"
+    fi
     apt-get update -qq
   fi
   version="$(xml2_version)"
