@@ -43,31 +43,30 @@ protected:
         if (HasFailure()) std::cerr << snmpd_->log() << testsupport::read_file(model_file_);
     }
 
+    // The model file's lines, split at tabs.
+    std::vector<std::vector<std::string>> model_lines() {
+        std::vector<std::vector<std::string>> lines;
+        std::istringstream in(testsupport::read_file(model_file_));
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string>& f = lines.emplace_back();
+            std::istringstream fields(line);
+            for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+        }
+        return lines;
+    }
     // "class instance property" -> value, as the module last wrote the model.
     std::map<std::string, std::string> model() {
         std::map<std::string, std::string> out;
-        std::istringstream in(testsupport::read_file(model_file_));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::istringstream fields(line);
-            for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+        for (const auto& f : model_lines())
             if (f.size() >= 3 && f[0] != "refuse" && f[0] != "saved")
                 out[f[0] + " " + f[1] + " " + f[2]] = f.size() > 3 ? f[3] : "";
-        }
         return out;
     }
     // The same of what the last save saved.
     std::map<std::string, std::string> saved() {
         std::map<std::string, std::string> out;
-        std::istringstream in(testsupport::read_file(model_file_));
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::istringstream fields(line);
-            for (std::string part; std::getline(fields, part, '\t');) f.push_back(part);
+        for (const auto& f : model_lines())
             if (f.size() == 5 && f[0] == "saved") out[f[1] + " " + f[2] + " " + f[3]] = f[4];
-        }
         return out;
     }
     static std::string oid(int table, int column, int row) {
