@@ -17,6 +17,7 @@
 #include "admin/snmp.h"
 #include "admin/vwn.h"
 #include "framework/config.h"
+#include "framework/hdf_reader.h"
 #include "framework/model_services.h"
 #include "framework/neo.h"
 #include "framework/ui.h"
@@ -165,7 +166,7 @@ kx_err* _load_extra_features(handler_context* context) {
         char* name = nullptr;
         uListGet(files, i, reinterpret_cast<void**>(&name));
         std::string path = std::string("feature-specs/") + name;
-        if ((neo = hdf_read_file(scratch.get(), path.c_str()))) {
+        if ((neo = kx::read_hdf_file(scratch.get(), path.c_str()))) {
             result = neo_error(neo, __func__, "error occurred while reading feature file: %s");
             break;
         }

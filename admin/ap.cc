@@ -5,6 +5,7 @@
 #include <string>
 
 #include "admin/vlan.h"
+#include "framework/hdf_reader.h"
 #include "framework/kxhdf.h"
 #include "framework/neo.h"
 #include "framework/ui.h"
@@ -105,7 +106,7 @@ kx_err* ap_init_handler(handler_context* context) {
     g_page = context ? context->page : nullptr;
     if (!g_page) return not_initialized(__func__);
     kx::HdfPtr definition = kx::new_hdf();
-    if (NEOERR* neo = hdf_read_file(definition.get(), "ap-def.hdf")) {
+    if (NEOERR* neo = kx::read_hdf_file(definition.get(), "ap-def.hdf")) {
         char* text = nullptr;
         format_neo_error(neo, "error while loading data", &text);
         nerr_ignore(&neo);

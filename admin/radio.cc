@@ -1,5 +1,6 @@
 #include "admin/radio.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -155,10 +156,19 @@ void place_channel_numbers(HDF* page) {
             int number = plain ? std::stoi(std::string(word)) : 0;
             if (number >= 1 && number <= 200) numbers.insert(number);
         }
-        std::string base = std::string("radio_page.channel_numbers.") + name;
+        // Set under the list's node, not by a path from the page's root.
+        HDF* node = nullptr;
+        NEOERR* neo = hdf_get_node(page, (std::string("radio_page.channel_numbers.") + name).c_str(), &node);
+        if (neo) {
+            nerr_ignore(&neo);
+            continue;
+        }
         int i = 0;
         for (int number : numbers) {
-            NEOERR* neo = hdf_set_value(page, (base + "." + std::to_string(i++)).c_str(), std::to_string(number).c_str());
+            char index[12] = {}, text[12] = {};
+            std::to_chars(index, index + sizeof index - 1, i++);
+            std::to_chars(text, text + sizeof text - 1, number);
+            neo = hdf_set_value(node, index, text);
             nerr_ignore(&neo);
         }
     }
@@ -174,12 +184,13 @@ void place_held_rates(HDF* page) {
         std::string list = std::string("device.") + rate_class + "_s";
         list[list.find('-')] = '_';
         HDF* held = hdf_get_obj(page, list.c_str());
+        HDF* marks = nullptr;   // radio_page.held.<class>, made at its first mark
         for (HDF* r = held ? hdf_obj_child(held) : nullptr; r; r = hdf_obj_next(r)) {
             const char* radio = hdf_obj_name(r);
             const char* rate = hdf_get_value(r, "rate", nullptr);
             if (!radio || !rate) continue;
-            std::string name = std::string("radio_page.held.") + rate_class + "." + radio + "." + rate;
-            NEOERR* neo = hdf_set_value(page, name.c_str(), "1");
+            NEOERR* neo = marks ? STATUS_OK : hdf_get_node(page, (std::string("radio_page.held.") + rate_class).c_str(), &marks);
+            if (!neo) neo = hdf_set_value(marks, (std::string(radio) + "." + rate).c_str(), "1");
             nerr_ignore(&neo);
         }
     }

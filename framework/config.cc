@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "framework/hdf_reader.h"
 #include "framework/neo.h"
 
 namespace {
@@ -105,9 +106,9 @@ HDF* file_data(const std::string& dir, HdfFile& file) {
         NEOERR* neo = nullptr;
         if (file.text_taken && !file.text_failed && file.text.find("#include") == std::string::npos &&
             file.text.find('\0') == std::string::npos) {
-            neo = hdf_read_string(file.data.get(), file.text.c_str());
+            neo = kx::read_hdf_text(file.data.get(), file.text.c_str());
         } else {
-            neo = hdf_read_file(file.data.get(), file_path(dir, file).c_str());
+            neo = kx::read_hdf_file(file.data.get(), file_path(dir, file).c_str());
         }
         if (neo) {
             nerr_ignore(&neo);
@@ -278,7 +279,7 @@ kx_err* load_config(const char* path) {
     g_search_dirs = SearchDirs{};
     g_dir_files.clear();
     if (kx_err* err = _config_init()) return err;
-    NEOERR* neo = hdf_read_file(g_config, path);
+    NEOERR* neo = kx::read_hdf_file(g_config, path);
     if (neo) return KX_NEO_RAISE(neo, kUnit, "error while loading configuration");
     neo = hdf_set_value(g_config, "app_config", path);
     if (neo) return KX_NEO_RAISE(neo, kUnit, "error while loading configuration");

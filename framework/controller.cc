@@ -11,6 +11,7 @@
 #include "framework/data_service.h"
 #include "framework/features.h"
 #include "framework/handlers.h"
+#include "framework/hdf_reader.h"
 #include "framework/kxcgi.h"
 #include "framework/localize.h"
 #include "framework/model_services.h"
@@ -83,7 +84,7 @@ kx_err* _load_client_data(controller_request* request) {
         const char* file = hdf_get_value(entry, "file", nullptr);
         if (!name || !file) continue;
         kx::HdfPtr data = kx::new_hdf();
-        NEOERR* neo = hdf_read_file(data.get(), file);
+        NEOERR* neo = kx::read_hdf_file(data.get(), file);
         if (neo) {
             kx::list_errors(request->page, KX_NEO_RAISE(neo, kUnit, "error while loading data"));
             continue;
