@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -49,7 +48,12 @@ struct DirFiles {
 };
 std::map<std::string, DirFiles> g_dir_files;
 
-bool hdf_file_name(const char* name) { return fnmatch("*.hdf", name, 0) == 0; }
+// "*.hdf" as fnmatch takes it (a leading dot included), without its cost
+// on every entry of every directory listed.
+bool hdf_file_name(const char* name) {
+    size_t n = std::strlen(name);
+    return n >= 4 && std::memcmp(name + n - 4, ".hdf", 4) == 0;
+}
 
 DirFiles& dir_files(const std::string& dir) {
     DirFiles& d = g_dir_files[dir];

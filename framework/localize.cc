@@ -26,6 +26,8 @@ struct Resources {
     std::vector<std::string> load_paths{"resources"};
     std::set<std::string> loaded;
     std::set<std::string> loaded_types;   // type and locale codes, NUL-separated
+    std::string last_key;                 // the last of them asked for
+    std::string key;                      // room to make one in
 };
 
 Resources*& resources_ptr() {
@@ -184,14 +186,20 @@ struct Locale {
     const char* variant = nullptr;
 };
 
+// The codes under the request's "locale", each the first child of its name
+// (as hdf_get_value finds it in so small a level), in one pass: a page asks
+// for this with every text.
 Locale request_locale() {
     Locale l;
     HDF* hdf = kxcgi_request_hdf();
     HDF* node = hdf ? hdf_get_obj(hdf, "locale") : nullptr;
-    if (node) {
-        l.language = hdf_get_value(node, "language", nullptr);
-        l.country = hdf_get_value(node, "country", nullptr);
-        l.variant = hdf_get_value(node, "variant", nullptr);
+    for (HDF* c = node ? hdf_obj_child(node) : nullptr; c; c = hdf_obj_next(c)) {
+        const char* name = hdf_obj_name(c);
+        const char** slot = std::strcmp(name, "language") == 0  ? &l.language
+                            : std::strcmp(name, "country") == 0 ? &l.country
+                            : std::strcmp(name, "variant") == 0 ? &l.variant
+                                                                : nullptr;
+        if (slot && !*slot) *slot = hdf_obj_value(c);
     }
     return l;
 }
@@ -233,12 +241,17 @@ char* localize(const char* key, const char* language, const char* country, const
     // A page asks for many texts of few types: each type and locale is
     // loaded once, and the list of its files is made only for an error.
     Resources& r = resources();
-    std::string loaded_key(type);
+    std::string& loaded_key = r.key;
+    loaded_key.assign(type);
     for (const char* code : {language, country, variant}) {
         loaded_key += '\0';
         if (code) loaded_key += code;
     }
-    if (r.loaded_types.insert(loaded_key).second) load_type(std::string(type), language, country, variant);
+    // Texts mostly come in runs of one type.
+    if (loaded_key != r.last_key) {
+        if (r.loaded_types.insert(loaded_key).second) load_type(std::string(type), language, country, variant);
+        r.last_key = loaded_key;
+    }
     const char* value = text_of(r, key);
     if (value) return strdup(value);
     std::string list = load_type(std::string(type), language, country, variant);
