@@ -1,5 +1,6 @@
 #include "framework/hdf_reader.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -8,12 +9,20 @@
 
 namespace {
 
-// ClearSilver's white space (isspace in the C locale).
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Classes of bytes: ClearSilver's white space (isspace in the C locale) and
+// the bytes of a name (isalnum in the C locale, "_", ".").
+constexpr unsigned char kSpace = 1, kName = 2;
+constexpr auto kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = kSpace;
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.') classes[c] = kName;
+    }
+    return classes;
+}();
 
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+bool is_space(char c) { return kClasses[static_cast<unsigned char>(c)] == kSpace; }
+bool is_name_char(char c) { return kClasses[static_cast<unsigned char>(c)] == kName; }
 
 struct Step {
     enum Kind { set, open, close } kind;
@@ -27,23 +36,23 @@ bool plan(char* text, std::vector<Step>* steps) {
     int depth = 0;
     for (char* line = text; *line;) {
         char* end = std::strchr(line, '\n');
-        char* next = end ? end + 1 : line + std::strlen(line);
-        if (end) *end = '\0';
+        if (!end) end = line + std::strlen(line);
+        char* next = *end ? end + 1 : end;
+        *end = '\0';
         char* s = line;
         line = next;
-        while (*s && is_space(*s)) ++s;
-        if (!*s) continue;
+        while (s < end && is_space(*s)) ++s;
+        if (s == end) continue;
         if (*s == '#') {
             if (std::strncmp(s, "#include ", 9) == 0) return false;
             continue;
         }
         // Trailing white space of the line goes, as ClearSilver strips it.
-        char* last = s + std::strlen(s);
-        while (last > s && is_space(last[-1])) --last;
-        *last = '\0';
+        while (end > s && is_space(end[-1])) --end;
+        *end = '\0';
         if (*s == '}') {
             // A "}" at the top ends ClearSilver's reading of the text.
-            if (s[1] || depth == 0) return false;
+            if (s + 1 != end || depth == 0) return false;
             --depth;
             steps->push_back({Step::close, nullptr, nullptr});
             continue;
@@ -51,11 +60,11 @@ bool plan(char* text, std::vector<Step>* steps) {
         char* name = s;
         while (is_name_char(*s)) ++s;
         char* name_end = s;
-        while (*s && is_space(*s)) ++s;
+        while (s < end && is_space(*s)) ++s;
         if (name_end == name) return false;
         if (*s == '=') {
             char* value = s + 1;
-            while (*value && is_space(*value)) ++value;
+            while (value < end && is_space(*value)) ++value;
             *name_end = '\0';
             steps->push_back({Step::set, name, value});
         } else if (*s == '{') {
@@ -93,6 +102,7 @@ NEOERR* apply(HDF* hdf, const std::vector<Step>& steps) {
 // it was read, with *err the outcome.
 bool read_common(HDF* hdf, char* text, NEOERR** err) {
     std::vector<Step> steps;
+    steps.reserve(64);
     if (!plan(text, &steps)) return false;
     *err = apply(hdf, steps);
     return true;
