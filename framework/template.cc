@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/config.h"
 #include "framework/neo.h"
@@ -22,28 +23,28 @@ void set_text(char** slot, const std::string& text) {
 
 // Where a body tag ends: the first ">" after "<body" that does not follow a
 // "?" (a "?>" of a template expression inside the tag is passed over).
-size_t body_tag_end(const std::string& text, size_t body) {
+size_t body_tag_end(std::string_view text, size_t body) {
     for (size_t i = body + 5; i < text.size(); ++i) {
         if (text[i] == '>' && text[i - 1] != '?') return i;
     }
     return npos;
 }
 
-std::string body_attributes(const std::string& text, size_t body, size_t gt) {
+std::string_view body_attributes(std::string_view text, size_t body, size_t gt) {
     size_t from = body + 6;
-    return gt > from ? text.substr(from, gt - from) : std::string();
+    return gt > from ? text.substr(from, gt - from) : std::string_view();
 }
 
 struct BodyTag {
     size_t start = npos;   // "<body"
     size_t gt = npos;      // its ">"
     size_t close = npos;   // "</body>"
-    std::string attributes;
+    std::string_view attributes;
 };
 
 // Finds and checks a body tag from `from`; an error names `role` ("client"
 // or "parent") and the template file.
-kx_err* find_body(const std::string& text, size_t from, const char* role, const char* file, BodyTag* tag) {
+kx_err* find_body(std::string_view text, size_t from, const char* role, const char* file, BodyTag* tag) {
     tag->start = text.find("<body", from);
     if (tag->start == npos) return nullptr;
     tag->close = text.find("</body>", tag->start + 6);
@@ -58,8 +59,8 @@ kx_err* find_body(const std::string& text, size_t from, const char* role, const 
     return nullptr;
 }
 
-std::string marked(const std::string& piece, const std::string& file) {
-    return "\n<!--- " + file + "... -->\n" + piece + "\n<!--- ..." + file + " -->\n";
+void append_marked(std::string* out, std::string_view piece, const std::string& file) {
+    out->append("\n<!--- ").append(file).append("... -->\n").append(piece).append("\n<!--- ...").append(file).append(" -->\n");
 }
 
 kx_err* load_file(template_record* t) {
@@ -77,14 +78,15 @@ kx_err* load_file(template_record* t) {
 
 // The client place in a parent's text: its client directive, else the
 // empty span at "</body>", at "</html>", or at the end.
-void client_place(const std::string& text, int* start, int* end) {
+void client_place(const char* page, int* start, int* end) {
     template_directive d{};
-    if (_template_directive(text.c_str(), "client", &d) >= 0) {
+    if (_template_directive(page, "client", &d) >= 0) {
         *start = d.start;
         *end = d.end;
         template_directive_clear(&d);
         return;
     }
+    std::string_view text = page;
     size_t at = text.find("</body>");
     if (at == npos) at = text.find("</html>");
     if (at == npos) at = text.size();
@@ -119,7 +121,7 @@ void template_destroy_chain(template_record* record) {
 
 int _template_directive(const char* text, const char* kind, template_directive* directive) {
     if (!text || !kind || !directive) return -1;
-    std::string s = text;
+    std::string_view s = text;
     size_t open = s.find("<?TEMPLATE");
     if (open == npos) return -1;
     size_t body = open + 10;
@@ -128,7 +130,7 @@ int _template_directive(const char* text, const char* kind, template_directive* 
     if (close == npos) return -1;
     size_t again = s.find("<?TEMPLATE", open + 1);
     if (again != npos && again < close) return -1;
-    std::string inside = s.substr(body, close - body);
+    std::string_view inside = s.substr(body, close - body);
     size_t word = inside.find(kind);
     if (word == npos) return -1;
     size_t after = word + std::strlen(kind);
@@ -157,8 +159,9 @@ int _template_directive(const char* text, const char* kind, template_directive* 
 
 kx_err* template_insert_merge(template_record* parent, template_record* client, int start, int end) {
     if (!parent || !client || !parent->text || !client->text) return KX_RAISE(kUnit, "cannot merge null buffers.");
-    const std::string c = client->text;
-    const std::string p = parent->text;
+    // The texts are read where they stand; the merged page is the one copy made.
+    const std::string_view c = client->text;
+    const std::string_view p = parent->text;
     const std::string cfile = client->file ? client->file : "";
     const std::string pfile = parent->file ? parent->file : "";
 
@@ -169,9 +172,9 @@ kx_err* template_insert_merge(template_record* parent, template_record* client, 
     if (c_head != npos && c_head_close == npos) {
         return KX_RAISE(kUnit, "client head tag missing closing tag: %s", cfile.c_str());
     }
-    std::optional<std::string> client_lead, client_head_lead, client_middle;
+    std::optional<std::string_view> client_lead, client_head_lead, client_middle;
     if (c_html != npos) client_lead = c.substr(0, c_html);
-    std::string client_head;
+    std::string_view client_head;
     if (c_head != npos) {
         size_t from = (c_html != npos && c_html < c_head) ? c_html + 6 : 0;
         client_head_lead = c.substr(from, c_head - from);
@@ -180,7 +183,7 @@ kx_err* template_insert_merge(template_record* parent, template_record* client, 
     size_t c_head_end = c_head == npos ? 0 : c_head_close;
     BodyTag cb;
     if (kx_err* e = find_body(c, c_head_end, "client", cfile.c_str(), &cb)) return e;
-    std::string client_body;
+    std::string_view client_body;
     if (cb.start != npos) {
         if (c_head_close != npos) client_middle = c.substr(c_head_close + 7, cb.start - std::min(cb.start, c_head_close + 7));
         client_body = c.substr(cb.gt + 1, cb.close - cb.gt - 1);
@@ -194,7 +197,7 @@ kx_err* template_insert_merge(template_record* parent, template_record* client, 
     if (p_head != npos && p_head_close == npos) {
         return KX_RAISE(kUnit, "parent head tag missing closing tag: %s", pfile.c_str());
     }
-    std::optional<std::string> parent_lead, parent_head, parent_middle, parent_body_lead, parent_tail;
+    std::optional<std::string_view> parent_lead, parent_head, parent_middle, parent_body_lead, parent_tail;
     if (p_head != npos) {
         parent_lead = p.substr(0, p_head);
         parent_head = p.substr(p_head + 6, p_head_close - p_head - 6);
@@ -217,21 +220,22 @@ kx_err* template_insert_merge(template_record* parent, template_record* client, 
 
     bool any_head = c_head != npos || p_head != npos;
     std::string merged;
+    merged.reserve(c.size() + p.size() + 2 * (cfile.size() + 24) * 3);
     if (client_lead) merged += *client_lead;
     if (parent_lead) merged += *parent_lead;
-    if (client_head_lead) merged += marked(*client_head_lead, cfile);
+    if (client_head_lead) append_marked(&merged, *client_head_lead, cfile);
     if (any_head) merged += "<head>";
     if (parent_head) merged += *parent_head;
-    merged += marked(client_head, cfile);
+    append_marked(&merged, client_head, cfile);
     if (any_head) merged += "</head>";
     if (parent_middle) merged += *parent_middle;
-    if (client_middle) merged += marked(*client_middle, cfile);
+    if (client_middle) append_marked(&merged, *client_middle, cfile);
     merged += "<body";
-    if (!cb.attributes.empty()) merged += " " + cb.attributes;
-    if (!pb.attributes.empty()) merged += " " + pb.attributes;
+    if (!cb.attributes.empty()) merged.append(" ").append(cb.attributes);
+    if (!pb.attributes.empty()) merged.append(" ").append(pb.attributes);
     merged += ">";
     if (parent_body_lead) merged += *parent_body_lead;
-    merged += marked(client_body, cfile);
+    append_marked(&merged, client_body, cfile);
     if (parent_tail) merged += *parent_tail;
 
     set_text(&parent->text, merged);
