@@ -305,7 +305,7 @@ beacon=$(grep '^\.1\.2\.840\.10036\.1\.1\.1\.12\.' "$work/walk.txt" | head -1 | 
 set -- $("$work/snmp_bench" "$snmp_port" set "$beacon" 2); set_alone_ms=$2
 setters=""
 for m in 1 2 3 4; do
-  "$work/snmp_bench" "$snmp_port" set "$beacon" 14 > "$work/setter.$m" &
+  "$work/snmp_bench" "$snmp_port" set "$beacon" 600 > "$work/setter.$m" &
   setters="$setters $!"; bench_started $!
 done
 sleep 0.5
@@ -315,7 +315,8 @@ for w in 1 2 3 4 5; do
   set -- $("$work/snmp_bench" "$snmp_port" getnext "$dot11"); busy_lines=$1 busy_walks="$busy_walks $2"
 done
 sets_reloads=$(( $(grep -c "RELOAD" "$commands" 2>/dev/null || echo 0) - sets_before ))
-for p in $setters; do wait "$p" 2>/dev/null || true; done
+# The setters stop once the walks are done, not at a time guessed before.
+for p in $setters; do kill -TERM "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
 sets_answered=$(cat "$work"/setter.* | awk '{ n += $1 } END { print n }')
 set_busy_ms=$(cat "$work"/setter.* | awk '{ s += $2 } END { printf "%.2f", s / NR }')
 busy_max=$(echo "$busy_walks" | tr ' ' '\n' | sed '/^$/d' | sort -n | tail -1)

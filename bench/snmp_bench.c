@@ -9,14 +9,18 @@
  *       prints varbinds and ms.
  *   snmp_bench PORT set OID SECONDS
  *       INTEGER SETs (community "private", values 101 and 102 in turn) sent
- *       back to back, each as soon as the last was answered, for SECONDS;
- *       prints the SETs answered and the median ms of one. */
+ *       back to back, each as soon as the last was answered, for SECONDS
+ *       or until SIGTERM; prints the SETs answered and the median ms of one. */
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+
+static volatile sig_atomic_t stopped;
+static void stop(int signal) { (void)signal; stopped = 1; }
 
 static double now_ms(void) {
     struct timespec t;
@@ -120,7 +124,8 @@ int main(int argc, char **argv) {
         netsnmp_session *ss = open_session(port, "private");
         size_t cap = 1 << 16, n = 0;
         double *each = calloc(cap, sizeof *each), end = now_ms() + seconds * 1e3;
-        while (now_ms() < end && n < cap) {
+        signal(SIGTERM, stop);
+        while (!stopped && now_ms() < end && n < cap) {
             netsnmp_pdu *pdu = snmp_pdu_create(SNMP_MSG_SET), *response = NULL;
             snmp_add_var(pdu, a, al, 'i', n % 2 ? "102" : "101");
             double t = now_ms();

@@ -825,19 +825,27 @@ TEST_F(ApMib, ACountryIsRefusedOnlyForAChannelItForbids) {
 }
 
 // A SET answered with an error leaves the model, hostapd's file and the
-// saved file as they were, whether hostapd's file or the save could not be
-// written; one answered with success is in all three.
+// saved file as they were when hostapd's file could not be written; one
+// answered with success is in all three (the file's save goes on after
+// the answer: one that fails then is logged, and the next save carries
+// the change).
 TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     start();
     const std::string w0 = ifindex(root_, "wlan0");
     const std::string beacon = at("2.1.6." + w0);
     const std::string conf_path = root_ + "/tmp/hostapd.conf.wlan0";
     const std::string startup = root_ + "/etc/pavo/startup-config.xml";
+    auto saved_with = [&](const std::string& interval) {
+        return testsupport::wait_until([&] {
+            return testsupport::read_file(startup).find("<beacon-interval>" + interval + "</beacon-interval>") !=
+                   std::string::npos;
+        });
+    };
     ASSERT_EQ(set({beacon, "i", "300"}).status, 0);
     const std::string conf = testsupport::read_file(conf_path);
-    const std::string saved = testsupport::read_file(startup);
     ASSERT_NE(conf.find("\nbeacon_int=300\n"), std::string::npos) << conf;
-    ASSERT_NE(saved.find("<beacon-interval>300</beacon-interval>"), std::string::npos);
+    ASSERT_TRUE(saved_with("300"));
+    const std::string saved = testsupport::read_file(startup);
 
     // The device's /tmp takes no file: hostapd's file cannot be written.
     ASSERT_EQ(std::rename((root_ + "/tmp").c_str(), (root_ + "/tmp.away").c_str()), 0);
@@ -850,18 +858,20 @@ TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     EXPECT_EQ(testsupport::read_file(conf_path), conf);
     EXPECT_EQ(testsupport::read_file(startup).find("<beacon-interval>400</beacon-interval>"), std::string::npos);
 
-    // /etc/pavo takes no file: the save fails.
+    // /etc/pavo takes no file: the SET stands, its save fails afterwards.
     testsupport::make_dirs(startup + ".new");
-    r = set({beacon, "i", "500"});
+    ASSERT_EQ(set({beacon, "i", "500"}).status, 0);
+    EXPECT_TRUE(testsupport::wait_until([&] {
+        return system_.daemon().log().find("saving the running configuration failed") != std::string::npos;
+    }));
     std::filesystem::remove_all(startup + ".new");
-    EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
-    EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "300");
+    EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "500");
     EXPECT_EQ(testsupport::read_file(startup), saved);
-    EXPECT_EQ(testsupport::read_file(conf_path).find("beacon_int=500"), std::string::npos);
+    EXPECT_NE(testsupport::read_file(conf_path).find("\nbeacon_int=500\n"), std::string::npos);
 
     ASSERT_EQ(set({beacon, "i", "600"}).status, 0);
     EXPECT_NE(testsupport::read_file(conf_path).find("\nbeacon_int=600\n"), std::string::npos);
-    EXPECT_NE(testsupport::read_file(startup).find("<beacon-interval>600</beacon-interval>"), std::string::npos);
+    EXPECT_TRUE(saved_with("600"));
 }
 
 }  // namespace

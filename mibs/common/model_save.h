@@ -1,7 +1,8 @@
 // A SET request that wrote the model is saved before the agent answers it,
-// as a web write is saved after its commit: a success the manager saw
-// survives a stop, and a save that fails is the request's failure, which
-// the agent then undoes.
+// as a web write is saved after its commit: the save is in the daemon's
+// hands before the answer (and a stop of the daemon finishes it), so a
+// success the manager saw survives a stop; a save the model refuses is the
+// request's failure, which the agent then undoes.
 //
 // Every handler of every module counts, in ACTION and in UNDO, the
 // varbinds it was given on one mark on the agent's request (shared by

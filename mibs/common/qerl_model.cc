@@ -140,12 +140,20 @@ Clock::duration read_timeout() {
 
 }  // namespace
 
-std::optional<std::string> transaction_document(const std::vector<Statement>& statements) {
-    std::string doc = "<?xml version=\"1.0\"?><qerl><write-transaction>";
+namespace {
+
+std::optional<std::string> transaction_document(const std::vector<Statement>& statements, const char* root) {
+    std::string doc = std::string("<?xml version=\"1.0\"?>") + root + "<write-transaction>";
     for (const Statement& s : statements) {
         if (!append_statement(&doc, s)) return std::nullopt;
     }
     return doc + "</write-transaction></qerl>";
+}
+
+}  // namespace
+
+std::optional<std::string> transaction_document(const std::vector<Statement>& statements) {
+    return transaction_document(statements, "<qerl>");
 }
 
 std::optional<std::vector<ModelRow>> QerlModel::grid_call(const std::string& class_name,
@@ -326,13 +334,16 @@ bool QerlModel::write_call(const std::vector<Statement>& statements) {
     const bool saves = std::exchange(save_next_, false);
     last_failure_ = Failure::refused;
     silent_ = false;
-    if (statements.empty()) return true;
+    if (statements.empty() && !saves) return true;
     std::vector<Statement> all = statements;
     if (saves) all.push_back(save_statement());
-    auto doc = transaction_document(all);
+    // The agent answers nothing else while it waits: with the save, the
+    // daemon answers once the writes are committed and the save is queued
+    // (a stop of the daemon still makes it).
+    auto doc = transaction_document(all, saves ? "<qerl save=\"queued\">" : "<qerl>");
     if (!doc) return false;
-    DEBUGMSGTL((token_.c_str(), "write %s %s, %zu statements%s\n", statements.front().class_name.c_str(),
-                statements.front().instance.value_or("-").c_str(), statements.size(), saves ? " and the save" : ""));
+    DEBUGMSGTL((token_.c_str(), "write %s %s, %zu statements%s\n", all.front().class_name.c_str(),
+                all.front().instance.value_or("-").c_str(), statements.size(), saves ? " and the save" : ""));
     char* reply = nullptr;
     int length = 0;
     const Clock::time_point started = Clock::now();
@@ -450,6 +461,9 @@ std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select(const std::v
     return guarded<Rows>(std::nullopt, [&] { return select_call(selectors); }, read_silence([](const Rows& r) { return !r; }));
 }
 
-bool QerlModel::save() { return write({save_statement()}); }
+bool QerlModel::save() {
+    save_with_next_write(true);
+    return write({});
+}
 
 }  // namespace mibtable

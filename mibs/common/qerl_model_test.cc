@@ -72,31 +72,38 @@ TEST_F(QerlModelTest, ATransactionIsAllOrNothing) {
 }
 
 // A write's answer tells a refusal from writes that stand though they
-// failed; a save goes with a write in the same request, and a failed save
-// is such a failure; values can be taken away.
+// failed; a save goes with a write in the same request, answered once the
+// daemon has it queued: a save that fails after that is the daemon's to
+// log, and the next save carries the change; values can be taken away.
 TEST_F(QerlModelTest, WriteOutcomesAndTheSaveThatGoesWithAWrite) {
     const std::string startup = root_ + "/etc/pavo/startup-config.xml";
+    auto saved = [&](const std::string& text) {
+        return testsupport::wait_until(
+            [&] { return testsupport::read_file(startup).find(text) != std::string::npos; });
+    };
     model_.save_with_next_write(true);
     ASSERT_TRUE(model_.update("radio", "wlan1", {{"tx-power", "40"}}));
     EXPECT_TRUE(model_.took_save());
     EXPECT_FALSE(model_.save_pending());
-    EXPECT_NE(testsupport::read_file(startup).find("<tx-power>40</tx-power>"), std::string::npos);
+    EXPECT_TRUE(saved("<tx-power>40</tx-power>"));
 
     model_.save_with_next_write(true);
     EXPECT_FALSE(model_.update("bss", "wlan0bssvap0", {{"dtim-period", "300"}}));
     EXPECT_EQ(model_.last_failure(), Model::Failure::refused);
     EXPECT_FALSE(model_.took_save());
 
-    // The save cannot be written: the write stands, the answer is a failure.
+    // The save cannot be written: the write is answered, and stands.
     testsupport::make_dirs(startup + ".new");
     model_.save_with_next_write(true);
-    EXPECT_FALSE(model_.update("radio", "wlan1", {{"tx-power", "50"}}));
-    EXPECT_EQ(model_.last_failure(), Model::Failure::stood);
+    EXPECT_TRUE(model_.update("radio", "wlan1", {{"tx-power", "50"}}));
+    EXPECT_TRUE(testsupport::wait_until([&] {
+        return daemon_->log().find("saving the running configuration failed") != std::string::npos;
+    }));
     EXPECT_EQ(text("radio", "wlan1", "tx-power"), "50");
-    EXPECT_FALSE(model_.save());
+    EXPECT_EQ(testsupport::read_file(startup).find("<tx-power>50</tx-power>"), std::string::npos);
     std::filesystem::remove_all(startup + ".new");
     EXPECT_TRUE(model_.save());
-    EXPECT_NE(testsupport::read_file(startup).find("<tx-power>50</tx-power>"), std::string::npos);
+    EXPECT_TRUE(saved("<tx-power>50</tx-power>"));
 
     ASSERT_TRUE(model_.write({{Op::update, "bss", "wlan0bssvap0", {}, {}, {"description"}}}));
     EXPECT_EQ(text("bss", "wlan0bssvap0", "description"), std::nullopt);

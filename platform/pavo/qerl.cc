@@ -231,7 +231,10 @@ void read_statements(xmlNode* parent, std::vector<Statement>* out, bool in_trans
 
 class Evaluation {
 public:
-    Evaluation(bool reads_only, bool refresh) : d_(daemon()), reads_only_(reads_only), refresh_(refresh) {}
+    // save_queued: a save that ends the request is answered once it is in
+    // the saver's hands, not once the file is written.
+    Evaluation(bool reads_only, bool refresh, bool save_queued)
+        : d_(daemon()), reads_only_(reads_only), refresh_(refresh), save_queued_(save_queued) {}
 
     void run(Statement& s) {
         for (Target& t : s.targets) {
@@ -279,14 +282,15 @@ public:
         for (size_t n = 0; n < actions.size(); ++n) {
             const auto& [property, value] = actions[n];
             // A save that ends the request may finish after this returns:
-            // the answer waits for it, the daemon does not.
+            // the answer waits for it (unless the request asked to be
+            // answered once it is queued), the daemon does not.
             if (n + 1 == actions.size() && property == "startup" && value == "running") {
-                save_ = begin_save();
-                if (save_) {
+                const std::uint64_t save = begin_save();
+                if (save && !save_queued_) {
+                    save_ = save;
                     failures_before_save_ = failures;
-                    break;
                 }
-                continue;
+                break;
             }
             std::string error;
             if (!daemon_action(property, value, &error)) failures += (failures.empty() ? "" : "; ") + error;
@@ -532,6 +536,7 @@ private:
     Daemon& d_;
     const bool reads_only_;
     const bool refresh_;
+    const bool save_queued_;
     std::unique_ptr<Config> working_;
     std::vector<Write> writes_;
     long counter_ = 0;
@@ -605,7 +610,7 @@ Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool
             }
             log(3, "request: %s\n", asked.c_str());
         }
-        Evaluation evaluation(reads_only, refresh);
+        Evaluation evaluation(reads_only, refresh, attribute(root, "save").value_or("") == "queued");
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
         Answer answer;

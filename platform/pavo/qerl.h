@@ -4,7 +4,9 @@
 // each optionally followed by a sibling "<where>") or one
 // "<write-transaction>" of such statements; or "<get_conf/>", answered with
 // the configuration document. Results: "<qerl_result>" with rc, error (when
-// rc is not 0), counter and dataset.
+// rc is not 0), counter and dataset. A request whose writes end with a save
+// is answered once the file is written, or, as `<qerl save="queued">`, once
+// the save is queued (a stop still finishes it; a failure is only logged).
 #pragma once
 
 #include <cstdint>

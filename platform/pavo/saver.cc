@@ -23,7 +23,12 @@ std::uint64_t Saver::queue(std::string host_path, std::string text, bool waited)
         }
         id = next_id_++;
         if (waited) waited_.insert(id);
-        jobs_.push_back({id, std::move(host_path), std::move(text)});
+        if (!jobs_.empty() && jobs_.back().path == host_path) {
+            jobs_.back().ids.push_back(id);
+            jobs_.back().text = std::move(text);
+        } else {
+            jobs_.push_back({{id}, std::move(host_path), std::move(text)});
+        }
     }
     changed_.notify_all();
     return id;
@@ -82,7 +87,6 @@ void Saver::run() {
         writing_ = true;
         lock.unlock();
         Done d;
-        d.id = job.id;
         d.ok = write_config_file(job.text, job.path, &d.error);
         Saved saved;
         struct stat st {};
@@ -92,7 +96,10 @@ void Saver::run() {
         lock.lock();
         saved_ = std::move(saved);
         writing_ = false;
-        done_[d.id] = std::move(d);
+        for (std::uint64_t id : job.ids) {
+            d.id = id;
+            done_[id] = d;
+        }
         lock.unlock();
         changed_.notify_all();
         if (event_fd_ >= 0) {

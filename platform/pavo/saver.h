@@ -32,8 +32,10 @@ public:
     ~Saver();
 
     // Queues the document for the file host_path; saves are written in the
-    // order queued. Returns the save's number (never 0). A save to be
-    // waited for is never given to take_done.
+    // order queued. A save queued behind one of the same file that has not
+    // begun replaces its text: the file goes straight to the newer one, and
+    // both end with that write. Returns the save's number (never 0). A save
+    // to be waited for is never given to take_done.
     std::uint64_t queue(std::string host_path, std::string text, bool waited = false);
     // Readable while finished saves wait to be taken; -1 before the first save.
     int event_fd() const { return event_fd_; }
@@ -50,7 +52,7 @@ public:
 
 private:
     struct Job {
-        std::uint64_t id;
+        std::vector<std::uint64_t> ids;   // the saves this write ends
         std::string path;
         std::string text;
     };
