@@ -24,6 +24,10 @@ using mibtable::Value;
 struct Row {
     std::vector<Value> index;
     std::map<unsigned, Value> values;
+    // The "bss" and "radio" a SET of the row writes, found in RESERVE2 on
+    // the request's own copy of the row: ACTION and UNDO write the
+    // instance whose text RESERVE2 kept (dot11_write.h).
+    mutable std::optional<std::string> bss{}, radio{};
 };
 
 // Where a column's value lives, for the row's service-set interface I.

@@ -9,6 +9,8 @@ namespace dot11 {
 namespace {
 
 using mibtable::Model;
+using mibtable::ModelRow;
+using mibtable::Selector;
 
 struct Target {
     std::string class_name;
@@ -25,20 +27,31 @@ std::optional<std::string> interface_of(const Row& row) {
     return device::interface_name(static_cast<unsigned>(row.index[0].number));
 }
 
-std::optional<Target> target_of(const ColumnDef& col, const Row& row, Model& model) {
+std::optional<std::string> property_of(const ColumnDef& col, const Row& row) {
     if (col.properties.empty()) return std::nullopt;
-    size_t i = std::min<size_t>(sub_index(row) - 1, col.properties.size() - 1);
-    std::string property = col.properties[i];
+    return col.properties[std::min<size_t>(sub_index(row) - 1, col.properties.size() - 1)];
+}
+
+// The instance the column writes: what RESERVE2 found for the row, else
+// read now.
+std::optional<Target> target_of(const ColumnDef& col, const Row& row, Model& model) {
+    auto property = property_of(col, row);
     auto ifname = interface_of(row);
-    if (!ifname) return std::nullopt;
-    if (col.holder == Holder::interface) return Target{"interface", *ifname, property};
-    auto bss = model.value("interface", *ifname, "bss");
+    if (!property || !ifname) return std::nullopt;
+    if (col.holder == Holder::interface) return Target{"interface", *ifname, *property};
+    auto bss = row.bss ? row.bss : model.value("interface", *ifname, "bss");
     if (!bss) return std::nullopt;
-    if (col.holder == Holder::bss) return Target{"bss", *bss, property};
+    if (col.holder == Holder::bss) return Target{"bss", *bss, *property};
     if (col.holder != Holder::radio) return std::nullopt;
-    auto radio = model.value("bss", *bss, "radio");
+    auto radio = row.radio ? row.radio : model.value("bss", *bss, "radio");
     if (!radio) return std::nullopt;
-    return Target{"radio", *radio, property};
+    return Target{"radio", *radio, *property};
+}
+
+const ModelRow* row_named(const std::vector<ModelRow>& rows, const std::string& name) {
+    for (const ModelRow& row : rows)
+        if (row.name() == name) return &row;
+    return nullptr;
 }
 
 bool printable(const std::string& octets) {
@@ -89,9 +102,45 @@ int write_column(const ColumnDef& col, Row& row, const Value& value, Model& mode
 }
 
 std::optional<Value> save_column(const ColumnDef& col, const Row& row, Model& model) {
-    auto target = target_of(col, row, model);
-    if (!target) return std::nullopt;
-    return model.undo_copy(target->class_name, target->instance, target->property);
+    auto property = property_of(col, row);
+    auto ifname = interface_of(row);
+    if (!property || !ifname) return std::nullopt;
+    if (col.holder != Holder::interface && col.holder != Holder::bss && col.holder != Holder::radio)
+        return std::nullopt;
+    // One read: the interface's bss, every bss's radio, and the property of
+    // every instance of the class that holds it (the one wanted is known
+    // only from the others).
+    std::vector<Selector> selectors;
+    if (col.holder == Holder::interface) {
+        selectors.push_back({"interface", *ifname, {*property}});
+    } else {
+        selectors.push_back({"interface", *ifname, {"bss"}});
+        if (col.holder == Holder::radio) selectors.push_back({"bss", std::nullopt, {"radio"}});
+        selectors.push_back({col.holder == Holder::bss ? "bss" : "radio", std::nullopt, {*property}});
+    }
+    auto read = model.select(selectors);
+    if (!read) return std::nullopt;
+    std::string instance = *ifname;
+    if (col.holder != Holder::interface) {
+        const ModelRow* interface = row_named(read->front(), *ifname);
+        row.bss = interface ? interface->find("bss") : std::nullopt;
+        if (!row.bss) return std::nullopt;
+        instance = *row.bss;
+        if (col.holder == Holder::radio) {
+            const ModelRow* bss = row_named((*read)[1], *row.bss);
+            row.radio = bss ? bss->find("radio") : std::nullopt;
+            if (!row.radio) return std::nullopt;
+            instance = *row.radio;
+        }
+    }
+    // The property's text as stored: "" when empty, an absent value when
+    // the instance has none.
+    const ModelRow* holder = row_named(read->back(), instance);
+    if (!holder) return std::nullopt;
+    if (std::optional<std::string> text = holder->text(*property)) return Value::octet_string(*text);
+    Value absent = Value::octet_string({});
+    absent.present = false;
+    return absent;
 }
 
 int restore_column(const ColumnDef& col, const Row& row, const Value& saved, Model& model) {

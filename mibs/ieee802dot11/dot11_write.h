@@ -1,6 +1,8 @@
 // What a SET of a dot11mib column does to the device model. The instance
-// is found anew at the time of the write: the interface named by the row's
-// ifIndex, its "bss", that bss's "radio".
+// is found at the time of the request: the interface named by the row's
+// ifIndex, its "bss", that bss's "radio". RESERVE2 reads them and the undo
+// copy in one request to the model and keeps them on the request's copy of
+// the row, so ACTION writes (and UNDO writes back) the instance copied from.
 #pragma once
 
 #include <optional>

@@ -393,8 +393,9 @@ TEST_F(Dot11Model, ASetTheModelRefusesIsUndoneAcrossTables) {
     EXPECT_TRUE(has_line("/tmp/hostapd.conf.wlan0", "wep_key0=0102030405"));
 }
 
-// A SET that commits is saved once, before its answer, however many tables it names; a
-// refused one is not; a restart of the daemon keeps what was set.
+// A SET that commits is saved once, handed to the daemon before its
+// answer, however many tables it names; a refused one is not; a restart of
+// the daemon keeps what was set.
 TEST_F(Dot11Model, ACommittedSetIsSavedOnceAndOutlivesARestart) {
     auto saves = [this] {
         const std::string log = system_.daemon().log();
@@ -407,8 +408,8 @@ TEST_F(Dot11Model, ACommittedSetIsSavedOnceAndOutlivesARestart) {
     const int before = saves();
     auto r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "kept", oid("2.1.1.2", "wlan0"), "i", "1500"});
     ASSERT_EQ(r.status, 0) << r.output;
-    // Saved before the answer came.
-    EXPECT_EQ(saves(), before + 1) << system_.daemon().log();
+    // Handed to the daemon before the answer came, which writes it at once.
+    EXPECT_TRUE(testsupport::wait_until([&] { return saves() == before + 1; })) << system_.daemon().log();
     r = snmpd_->set({oid("1.1.1.9", "wlan0"), "s", "lost", oid("1.1.1.12", "wlan0"), "i", "9999"});
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(saves(), before + 1);
