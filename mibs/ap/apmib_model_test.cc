@@ -856,7 +856,9 @@ TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "300");
     EXPECT_EQ(testsupport::read_file(conf_path), conf);
-    EXPECT_EQ(testsupport::read_file(startup).find("<beacon-interval>400</beacon-interval>"), std::string::npos);
+    // The saves of the write and of its undoing may still be queued: the
+    // file ends as it was.
+    EXPECT_TRUE(testsupport::wait_until([&] { return testsupport::read_file(startup) == saved; }));
 
     // /etc/pavo takes no file: the SET stands, its save fails afterwards.
     testsupport::make_dirs(startup + ".new");
