@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace pavo::wire {
@@ -88,9 +89,25 @@ IoResult send_frame(int fd, std::string_view payload,
     if (payload.size() > UINT32_MAX) return IoResult::too_large;
     char header[4];
     put_length(header, static_cast<std::uint32_t>(payload.size()));
-    IoResult r = write_all(fd, header, sizeof header, deadline);
-    if (r != IoResult::ok) return r;
-    return write_all(fd, payload.data(), payload.size(), deadline);
+    // Length and payload in one send where the socket takes them: the peer
+    // wakes once for the whole request.
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(payload.data()), payload.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t n;
+    do n = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        return (errno == EPIPE || errno == ECONNRESET) ? IoResult::closed : IoResult::error;
+    size_t sent = n > 0 ? static_cast<size_t>(n) : 0;
+    if (sent < sizeof header) {
+        IoResult r = write_all(fd, header + sent, sizeof header - sent, deadline);
+        if (r != IoResult::ok) return r;
+        sent = sizeof header;
+    }
+    sent -= sizeof header;
+    return write_all(fd, payload.data() + sent, payload.size() - sent, deadline);
 }
 
 IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
