@@ -1,6 +1,7 @@
 #include <algorithm>
 #include "platform/hostapd/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,8 @@ std::string info_dir(const std::string& interface) { return device::path("/proc/
 // As the kernel's files, what the driver shows changes only when its value
 // does: a file already holding the text is left alone.
 void write_whole_file(const std::string& path, const std::string& content) {
+    // The directories are made when the file finds none (a reload finds them).
+    if (device::update_file(path, content, 0644, false) != ENOENT) return;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     device::update_file(path, content, 0644, false);

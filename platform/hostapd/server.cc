@@ -295,12 +295,12 @@ std::string Server::reload(const Context& context, const std::string&, bool*) {
         }
         loaded.push_back(std::move(fresh));
     }
-    std::vector<RadioConf> previous = radios_;
-    for (size_t i = 0; i < targets.size(); ++i) *targets[i] = std::move(loaded[i]);
+    // The radios read before stay in `loaded` until the endpoints are bound.
+    for (size_t i = 0; i < targets.size(); ++i) std::swap(*targets[i], loaded[i]);
     std::string error;
     if (!bind_endpoints(&error)) {
         std::cerr << "hostapd: " << error << "\n";
-        radios_ = std::move(previous);
+        for (size_t i = 0; i < targets.size(); ++i) std::swap(*targets[i], loaded[i]);
         bind_endpoints(&error);
         return "FAIL";
     }
