@@ -347,7 +347,10 @@ kx_err* controller_process_request(void) {
         // way; a failed save is listed and the page rendered again.
         // Template functions may read the model too: a page that met its
         // silence while rendering is withheld for the error page.
-        result = kx::render_page(request.cgi, request.page_text, kx::finish_save, kx::model_silent);
+        std::string with_texts;
+        const char* text = kx::put_in_texts(request.page_text, request.page, &with_texts) ? with_texts.c_str()
+                                                                                          : request.page_text;
+        result = kx::render_page(request.cgi, text, kx::finish_save, kx::model_silent);
         if (result && kx::model_silent()) write_model_silent_page();
         else if (result) write_rendering_failed_page(request.page, result);
     } else {

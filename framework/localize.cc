@@ -348,7 +348,105 @@ NEOERR* _localize_vars_strfunc(const char* argument, char** result) {
 
 }  // extern "C"
 
+namespace {
+
+bool plain_key_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+}
+
+// A tag's text is short and most tags start otherwise: compared here rather
+// than through a library call per word.
+bool starts(std::string_view text, std::string_view word) {
+    if (text.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (text[i] != word[i]) return false;
+    }
+    return true;
+}
+
+// The plain key of a tag's text `var:localize("<key>") ?>` (from after
+// "<?cs " to the tag's end), else empty.
+std::string_view localize_key(std::string_view tag) {
+    static constexpr std::string_view kCall = "var:localize(\"", kEnd = "\") ?>";
+    if (!starts(tag, kCall)) return {};
+    size_t end = kCall.size();
+    while (end < tag.size() && plain_key_char(tag[end])) ++end;
+    if (end == kCall.size() || tag.substr(end) != kEnd) return {};
+    return tag.substr(kCall.size(), end - kCall.size());
+}
+
+// Whether a tag (its text after "<?cs") could make a text other than the
+// one known before rendering: a comment (which could hold what looks like a
+// call), an escape block, an include, a set of the locale.
+bool tag_may_change_texts(std::string_view tag) {
+    size_t word = tag.find_first_not_of(" \t\r\n");
+    if (word == std::string_view::npos) return false;
+    tag.remove_prefix(word);
+    switch (tag[0]) {
+        case '#': return true;
+        case 'e': return starts(tag, "escape");
+        case 'i': return starts(tag, "include");
+        case 'l': return starts(tag, "linclude");
+        case 's': break;
+        default: return false;
+    }
+    if (!starts(tag, "set")) return false;
+    size_t name = tag.find_first_not_of(" \t\r\n:", 3);
+    return name != std::string_view::npos && starts(tag.substr(name), "locale");
+}
+
+}  // namespace
+
 namespace kx {
+
+bool put_in_texts(const char* page, HDF* request, std::string* out) {
+    if (!page || (request && (hdf_get_obj(request, "Query.debug") ||
+                              std::strcmp(hdf_get_value(request, "Config.VarEscapeMode", "none"), "none") != 0))) {
+        return false;
+    }
+    std::string_view text = page;
+    // The tags first: where one could change a text, nothing is put in.
+    struct Call {
+        size_t start, end;
+        std::string_view key;
+    };
+    std::vector<Call> calls;
+    for (const char* p = page; (p = std::strchr(p, '<'));) {
+        if (p[1] != '?' || p[2] != 'c' || p[3] != 's') {
+            ++p;
+            continue;
+        }
+        const char* close = p + 4;
+        while ((close = std::strchr(close, '?')) && close[1] != '>') ++close;
+        size_t start = static_cast<size_t>(p - page);
+        size_t end = close ? static_cast<size_t>(close - page) + 2 : text.size();
+        std::string_view tag = text.substr(start + 4, end - start - 4);
+        if (tag_may_change_texts(tag)) return false;
+        if (!tag.empty() && tag[0] == ' ') {
+            std::string_view key = localize_key(tag.substr(1));
+            if (!key.empty()) calls.push_back({start, end, key});
+        }
+        p = page + end;
+    }
+    if (calls.empty()) return false;
+    Locale l = request_locale();
+    out->clear();
+    out->reserve(text.size());
+    size_t done = 0;
+    for (const Call& call : calls) {
+        std::string key(call.key);
+        char* value = _localize_var(key.c_str(), l.language, l.country, l.variant);
+        if (value && !localize_is_error_value(value) && !std::strstr(value, "<?")) {
+            out->append(text.substr(done, call.start - done)).append(value);
+            done = call.end;
+        }
+        std::free(value);
+    }
+    if (done == 0) return false;
+    out->append(text.substr(done));
+    return true;
+}
+
 void localize_reset() {
     delete resources_ptr();
     resources_ptr() = nullptr;

@@ -27,7 +27,18 @@ NEOERR* _localize_vars_strfunc(const char* argument, char** result);
 #ifdef __cplusplus
 }
 
+#include <string>
+
 namespace kx {
 void localize_reset();
+// The page template with each `<?cs var:localize("<key>") ?>` of a plain key
+// (letters, digits, "_", ".", "-") replaced by the text ClearSilver would
+// write there for this request, so that it parses and evaluates none of
+// them: true when *out holds such a page. False (the template is rendered
+// as it stands) where a template could make the text another: a change of
+// the locale, escaping, includes or comments in ClearSilver's tags, a
+// debugging dump of the parsed page; a text that is an error or holds "<?"
+// keeps its call.
+bool put_in_texts(const char* page, HDF* request, std::string* out);
 }
 #endif
