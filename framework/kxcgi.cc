@@ -574,7 +574,7 @@ void append_js_escaped(std::string* out, const char* text) {
     const char* run = text;
     for (const char* p = text; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && !std::strchr("/&\"'\\><", c)) continue;
+        if (c >= 0x20 && c != '/' && c != '&' && c != '"' && c != '\'' && c != '\\' && c != '>' && c != '<') continue;
         out->append(run, static_cast<size_t>(p - run));
         *out += "\\x";
         *out += hex[c >> 4];

@@ -7,7 +7,10 @@ namespace {
 
 char* copy_text(const char* text) { return text ? strdup(text) : nullptr; }
 
-HDF* new_node(const char* name, const char* value, HDF* top) {
+char* copy_text(std::optional<std::string_view> text) { return text ? strndup(text->data(), text->size()) : nullptr; }
+
+template <class Value>
+HDF* new_node(const char* name, Value value, HDF* top) {
     HDF* node = static_cast<HDF*>(std::calloc(1, sizeof(HDF)));
     if (!node) return nullptr;
     node->name = copy_text(name);
@@ -93,10 +96,7 @@ void replace_in_place(HDF* parent, HDF* old, HDF* node) {
 extern "C" {
 
 HDF* kxhdf_append_child(HDF* parent, const char* name, const char* value) {
-    if (!parent || !name) return nullptr;
-    HDF* node = new_node(name, value, tree_top(parent));
-    if (node) kxhdf_attach(parent, node, nullptr);
-    return node;
+    return kx::append_child(parent, name, value ? std::optional<std::string_view>(value) : std::nullopt);
 }
 
 HDF* kxhdf_append_link(HDF* parent, const char* name, const char* target) {
@@ -225,3 +225,14 @@ HDF* kxhdf_copy_tree(HDF* parent, const HDF* node) {
 }
 
 }  // extern "C"
+
+namespace kx {
+
+HDF* append_child(HDF* parent, const char* name, std::optional<std::string_view> value) {
+    if (!parent || !name) return nullptr;
+    HDF* node = new_node(name, value, tree_top(parent));
+    if (node) kxhdf_attach(parent, node, nullptr);
+    return node;
+}
+
+}  // namespace kx

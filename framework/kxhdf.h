@@ -64,3 +64,13 @@ HDF* kxhdf_copy_tree(HDF* parent, const HDF* node);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <optional>
+#include <string_view>
+
+namespace kx {
+// kxhdf_append_child with a value that need not end in NUL (none: no value).
+HDF* append_child(HDF* parent, const char* name, std::optional<std::string_view> value);
+}  // namespace kx
+#endif

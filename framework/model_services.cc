@@ -14,6 +14,7 @@
 #include "framework/neo.h"
 #include "framework/qerl_eval.h"
 #include "framework/qerl_statement.h"
+#include "framework/result_reader.h"
 #include "framework/xhdf.h"
 #include "qerlquery.h"
 
@@ -97,13 +98,36 @@ struct ReadAheadResult {
 };
 std::optional<ReadAheadResult> g_read_ahead;
 
+// A successful result of the plain form is read without libxml2's tree
+// (result_reader.h); the reader and its text stay for the process, as a
+// parsed document would.
+bool read_plainly(std::string* text, const char* path, HDF** hdf) {
+    static kx::ResultReader reader;
+    if (!reader.read(std::move(*text)) || !reader.succeeded()) {
+        *text = reader.release_text();
+        return false;
+    }
+    std::optional<std::vector<const kx::ResultNode*>> selected = reader.select(path);
+    if (!selected) {
+        *text = reader.release_text();
+        return false;
+    }
+    kx::HdfPtr result(kx::convert_result(*selected));
+    if (single_object(path)) result = instance_of(std::move(result));
+    hand_back(std::move(result), hdf);
+    return true;
+}
+
 kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf) {
     kx::XmlDoc own;
     xmlDocPtr document = nullptr;
     if (g_read_ahead && g_read_ahead->statements.count(statement)) {
         document = g_read_ahead->document.get();
     } else {
-        if (kx_err* err = doc_for_query(statement, &own)) return err;
+        std::string text;
+        if (kx_err* err = qerl_query(statement, &text)) return err;
+        if (read_plainly(&text, path, hdf)) return nullptr;
+        if (kx_err* err = result_document(text, &own)) return err;
         if (kx_err* err = debug_qerl_check_error(own.get())) return err;
         document = own.get();
     }

@@ -1,5 +1,6 @@
 #include "framework/poll.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -105,11 +106,24 @@ struct NameFacts {
     bool secret = false;
 };
 
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 const NameFacts& facts_of(std::string_view name) {
-    static std::unordered_map<std::string, NameFacts> known;
-    std::string key(name);
-    auto it = known.find(key);
+    using Known = std::unordered_map<std::string, NameFacts, NameHash, std::equal_to<>>;
+    static Known known;
+    // The names of a list repeat from member to member: the last few found
+    // are tried first.
+    static std::array<const Known::value_type*, 4> recent{};
+    static size_t next_recent = 0;
+    for (const Known::value_type* r : recent) {
+        if (r && r->first == name) return r->second;
+    }
+    auto it = known.find(name);
     if (it == known.end()) {
+        std::string key(name);
         NameFacts facts;
         facts.js_name = _js_name(key);
         std::string probe = "x";
@@ -118,6 +132,7 @@ const NameFacts& facts_of(std::string_view name) {
         facts.secret = kx::is_secret_name(key.c_str());
         it = known.emplace(std::move(key), std::move(facts)).first;
     }
+    recent[next_recent++ % recent.size()] = &*it;
     return it->second;
 }
 
@@ -132,18 +147,30 @@ struct SiblingName {
 
 class SiblingNames {
 public:
-    explicit SiblingNames(HDF* first) {
+    // Counts the names of the list that starts at first.
+    void reset(HDF* first) {
+        names_.clear();
+        last_name_ = nullptr;
+        last_ = nullptr;
         for (HDF* node = first; node; node = hdf_obj_next(node)) {
             if (const char* name = hdf_obj_name(node)) ++(*this)[name].count;
         }
     }
+    // The members of a group follow one another: the name of the last
+    // lookup is tried first.
     SiblingName& operator[](const char* name) {
-        if (SiblingName* found = names_.find(name)) return *found;
-        return *names_.emplace(name, SiblingName{0, 0, &facts_of(name)}).first;
+        if (last_ && std::strcmp(last_name_, name) == 0) return *last_;
+        SiblingName* found = names_.find(name);
+        if (!found) found = names_.emplace(name, SiblingName{0, 0, &facts_of(name)}).first;
+        last_name_ = name;
+        last_ = found;
+        return *found;
     }
 
 private:
     kx::NameTable<SiblingName, std::string_view> names_;
+    const char* last_name_ = nullptr;
+    SiblingName* last_ = nullptr;
 };
 
 // The answer as it is written: with stream set, each filled piece goes out
@@ -204,18 +231,24 @@ void write_node(std::string_view prefix, const std::string& target, HDF* node, H
 // is answered as itself.
 void write_nodes(std::string_view prefix, HDF* first, bool secret_below, JsAnswer& out) {
     std::string* answer = &out.text;
-    SiblingNames names(first);
     HDF* previous = nullptr;
-    // The member expressions of one level share a buffer kept for the next
-    // list at that level: a long result would otherwise allocate one per
-    // member.
-    static std::deque<std::string> buffers;
+    // The member expressions and sibling names of one level are kept for
+    // the next list at that level: a long result would otherwise make them
+    // anew for every member.
+    struct Level {
+        std::string object;
+        SiblingNames names;
+    };
+    static std::deque<Level> levels;
     static size_t depth = 0;
-    if (depth == buffers.size()) buffers.emplace_back();
-    std::string& object = buffers[depth++];
+    if (depth == levels.size()) levels.emplace_back();
+    Level& level = levels[depth++];
     struct Leave {
         ~Leave() { --depth; }
     } leave;
+    std::string& object = level.object;
+    SiblingNames& names = level.names;
+    names.reset(first);
     for (HDF* node = first; node; previous = node, node = hdf_obj_next(node)) {
         const char* name = hdf_obj_name(node);
         if (!name) {

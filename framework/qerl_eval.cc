@@ -141,15 +141,11 @@ kx_err* qerl_query(const std::string& statement, std::string* result) {
     return qerl_answer(statement, rc, text, length, result);
 }
 
-namespace {
-
 kx_err* result_document(const std::string& text, kx::XmlDoc* document) {
     *document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
     if (!*document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
     return nullptr;
 }
-
-}  // namespace
 
 kx_err* query_checked(const std::string& text) {
     kx::XmlDoc document;

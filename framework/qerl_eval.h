@@ -64,6 +64,8 @@ std::string qerl_request(const std::string& statement);
 kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result);
 // A result text's error, as _query_execute checks it.
 kx_err* query_checked(const std::string& text);
+// A result text parsed; fails when it does not parse.
+kx_err* result_document(const std::string& text, kx::XmlDoc* document);
 kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document);
 kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string* text);
 kx_err* debug_get_xpath_int(xmlDocPtr document, const char* xpath, int* value);

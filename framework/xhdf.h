@@ -33,3 +33,14 @@ void xhdf_to_hdf(xmlNodePtr first, HDF* parent);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+#include <vector>
+
+namespace kx {
+struct ResultNode;
+// Converts elements a ResultReader selected, as xhdf_execute_query converts
+// what its XPath selects.
+HDF* convert_result(const std::vector<const ResultNode*>& selected);
+}  // namespace kx
+#endif

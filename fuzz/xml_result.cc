@@ -2,9 +2,12 @@
 // turns what the path selects into HDF (values, instance lists `<x>_s`
 // and their links, repeated siblings), which is answered as a poll's
 // JavaScript and placed into the page the way an action's data paths are.
-// Afterwards the page is walked whole, links followed.
+// Afterwards the page is walked whole, links followed. A document the
+// result reader reads must convert as libxml2's tree converts it.
 //
 // Input: data path behind "device." NUL result document.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/controller.h"
@@ -12,8 +15,13 @@
 #include "framework/data_service.h"
 #include "framework/kxcgi.h"
 #include "framework/model_services.h"
+#include "framework/neo.h"
 #include "framework/poll.h"
+#include "framework/qerl_eval.h"
+#include "framework/result_reader.h"
+#include "framework/xhdf.h"
 #include "framework/tests/cgi_emulation.h"
+#include "framework/tests/hdf_text.h"
 #include "fuzz/daemon_reply.h"
 #include "fuzz/support.h"
 
@@ -32,6 +40,30 @@ void walk(HDF* node, int depth, size_t* budget) {
     }
 }
 
+void compare_readers(const std::string& reply, const std::string& path) {
+    kx::ResultReader reader;
+    if (!reader.read(reply)) return;
+    auto selected = reader.select(path);
+    if (!selected) return;
+    kx::HdfPtr converted(kx::convert_result(*selected));
+    kx::XmlDoc doc = kx::parse_xml(reply.data(), static_cast<int>(reply.size()));
+    if (!doc) {
+        std::fprintf(stderr, "the result reader read a document libxml2 refuses\n");
+        std::abort();
+    }
+    char* xpath = nullptr;
+    kx_err_free(xhdf_translate_query(("qerl_result.dataset." + path).c_str(), &xpath));
+    HDF* parsed = nullptr;
+    if (xpath) xhdf_execute_query(doc.get(), xpath, &parsed);
+    std::free(xpath);
+    kx::HdfPtr owned(parsed);
+    std::string a = kxtest::hdf_text(converted.get()), b = kxtest::hdf_text(parsed);
+    if (a != b) {
+        std::fprintf(stderr, "the result reader converts otherwise:\n%s\nlibxml2:\n%s\n", a.c_str(), b.c_str());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -43,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto p = fuzz::parts(data, size, 2);
     const std::string path = "device." + p[0];
     fuzz::set_daemon_reply(p[1]);
+    compare_readers(p[1], p[0]);
     kx::framework_reset();
     {
         kxtest::CgiEmulation emulation(kxtest::get_env(""));

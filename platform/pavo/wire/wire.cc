@@ -122,11 +122,18 @@ IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
 }
 
 bool append_escaped(std::string* out, std::string_view text, bool in_attribute) {
-    for (unsigned char c : text) {
+    // Most texts need no escape at all: the run before the first character
+    // that does goes in at once.
+    size_t plain = text.size();
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        bool escaped = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '\r' ||
+                       (in_attribute && (c == '\t' || c == '\n'));
+        if (escaped && plain == text.size()) plain = i;
     }
-    out->reserve(out->size() + text.size());
-    for (char c : text) {
+    out->append(text.substr(0, plain));
+    for (char c : text.substr(plain)) {
         switch (c) {
         case '&': *out += "&amp;"; break;
         case '<': *out += "&lt;"; break;
