@@ -99,19 +99,13 @@ struct ReadAheadResult {
 std::optional<ReadAheadResult> g_read_ahead;
 
 // A successful result of the plain form is read without libxml2's tree
-// (result_reader.h); the reader and its text stay for the process, as a
-// parsed document would.
-bool read_plainly(std::string* text, const char* path, HDF** hdf) {
+// (result_reader.h). The reader keeps its storage for the next read; its
+// nodes are read only here, while the text lives.
+bool read_plainly(std::string_view text, const char* path, HDF** hdf) {
     static kx::ResultReader reader;
-    if (!reader.read(std::move(*text)) || !reader.succeeded()) {
-        *text = reader.release_text();
-        return false;
-    }
+    if (!reader.read(text) || !reader.succeeded()) return false;
     std::optional<std::vector<const kx::ResultNode*>> selected = reader.select(path);
-    if (!selected) {
-        *text = reader.release_text();
-        return false;
-    }
+    if (!selected) return false;
     kx::HdfPtr result(kx::convert_result(*selected));
     if (single_object(path)) result = instance_of(std::move(result));
     hand_back(std::move(result), hdf);
@@ -124,10 +118,10 @@ kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf
     if (g_read_ahead && g_read_ahead->statements.count(statement)) {
         document = g_read_ahead->document.get();
     } else {
-        std::string text;
-        if (kx_err* err = qerl_query(statement, &text)) return err;
-        if (read_plainly(&text, path, hdf)) return nullptr;
-        if (kx_err* err = result_document(text, &own)) return err;
+        kx::ResultText text;
+        if (kx_err* err = qerl_query_text(statement, &text)) return err;
+        if (read_plainly(text.view(), path, hdf)) return nullptr;
+        if (kx_err* err = result_document(text.view(), &own)) return err;
         if (kx_err* err = debug_qerl_check_error(own.get())) return err;
         document = own.get();
     }

@@ -73,19 +73,24 @@ std::string xml_text(xmlDocPtr doc) {
 
 std::string qerl_request(const std::string& statement) { return "<?xml version=\"1.0\"?><qerl>" + statement + "</qerl>"; }
 
-kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result) {
+kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, kx::ResultText* result) {
+    kx::ResultText answer(text, length > 0 ? static_cast<size_t>(length) : 0);
     if (rc == 1) {
-        std::free(text);
         return kx_err_raise("qerl_query", kUnit, __LINE__, "qerl_query error: %s",
                             kx::mask_secret_elements(statement).c_str());
     }
     if (!text || length <= 0) {
-        std::free(text);
         return kx_err_raise("qerl_query", kUnit, __LINE__, "no content returned for query: %s",
                             kx::mask_secret_elements(statement).c_str());
     }
-    result->assign(text, static_cast<size_t>(length));
-    std::free(text);
+    *result = std::move(answer);
+    return nullptr;
+}
+
+kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result) {
+    kx::ResultText answer;
+    if (kx_err* err = qerl_answer(statement, rc, text, length, &answer)) return err;
+    result->assign(answer.view());
     return nullptr;
 }
 
@@ -132,16 +137,26 @@ void model_silence_reset() { g_model_silent = false; }
 
 }  // namespace kx
 
-kx_err* qerl_query(const std::string& statement, std::string* result) {
+kx_err* qerl_query_text(const std::string& statement, kx::ResultText* result) {
     std::string request = qerl_request(statement);
     char* text = nullptr;
     int length = 0;
     int rc = kx::model_eval(request.c_str(), &text, &length);
-    if (rc == 1 && kx::model_silent()) return kx::model_silent_error("qerl_query", statement);
+    if (rc == 1 && kx::model_silent()) {
+        std::free(text);
+        return kx::model_silent_error("qerl_query", statement);
+    }
     return qerl_answer(statement, rc, text, length, result);
 }
 
-kx_err* result_document(const std::string& text, kx::XmlDoc* document) {
+kx_err* qerl_query(const std::string& statement, std::string* result) {
+    kx::ResultText text;
+    if (kx_err* err = qerl_query_text(statement, &text)) return err;
+    result->assign(text.view());
+    return nullptr;
+}
+
+kx_err* result_document(std::string_view text, kx::XmlDoc* document) {
     *document = kx::parse_xml(text.data(), static_cast<int>(text.size()));
     if (!*document) return kx_err_raise("doc_for_query", kUnit, __LINE__, "unable to parse qerl result into an XML document.");
     return nullptr;

@@ -5,8 +5,10 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/kx_err.h"
 
@@ -55,17 +57,37 @@ kx_err* model_silent_error(const char* function, const std::string& statement);
 void model_silence_reset();
 }  // namespace kx
 
+namespace kx {
+// A result text as the query library hands it over, kept where it is: a
+// list of thousands of objects is not copied on its way.
+class ResultText {
+public:
+    ResultText() = default;
+    ResultText(char* text, size_t size) : text_(text), size_(size) {}
+    std::string_view view() const { return text_ ? std::string_view(text_.get(), size_) : std::string_view(); }
+
+private:
+    struct Free {
+        void operator()(char* text) const { std::free(text); }
+    };
+    std::unique_ptr<char, Free> text_;
+    size_t size_ = 0;
+};
+}  // namespace kx
+
 // "<?xml version=\"1.0\"?><qerl>" statement "</qerl>" through the library.
 kx_err* qerl_query(const std::string& statement, std::string* result);
+kx_err* qerl_query_text(const std::string& statement, kx::ResultText* result);
 // qerl_query in parts, for a caller that evaluates the request itself: the
 // request document of a statement, and what the query library's answer
 // (rc, text, length; the text is freed) gives.
 std::string qerl_request(const std::string& statement);
 kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, std::string* result);
+kx_err* qerl_answer(const std::string& statement, int rc, char* text, int length, kx::ResultText* result);
 // A result text's error, as _query_execute checks it.
 kx_err* query_checked(const std::string& text);
 // A result text parsed; fails when it does not parse.
-kx_err* result_document(const std::string& text, kx::XmlDoc* document);
+kx_err* result_document(std::string_view text, kx::XmlDoc* document);
 kx_err* doc_for_query(const std::string& statement, kx::XmlDoc* document);
 kx_err* debug_get_xpath_text(xmlDocPtr document, const char* xpath, std::string* text);
 kx_err* debug_get_xpath_int(xmlDocPtr document, const char* xpath, int* value);

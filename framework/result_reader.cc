@@ -128,13 +128,11 @@ bool has_instance_name(const ResultNode* element, std::string_view instance) {
 
 }  // namespace
 
-bool ResultReader::read(std::string text) {
-    text_ = std::move(text);
+bool ResultReader::read(std::string_view s) {
     root_ = nullptr;
     nodes_.clear();
     attributes_.clear();
     decoded_.clear();
-    const std::string_view s(text_);
     std::vector<Open> open;
     auto fail = [this] {
         root_ = nullptr;

@@ -37,10 +37,9 @@ struct ResultNode {
 class ResultReader {
 public:
     // Reads the document; false when it is beyond the plain form (or not
-    // well-formed). The reader keeps the text: release_text gives it back
-    // untouched.
-    bool read(std::string text);
-    std::string release_text() { return std::move(text_); }
+    // well-formed). The nodes point into the text, which must outlive
+    // their reading; the text is not changed.
+    bool read(std::string_view text);
 
     // Whether the result's rc holds exactly "0": a result to be read as
     // data, with no error to report.
@@ -53,7 +52,6 @@ public:
 
 private:
     const ResultNode* root_ = nullptr;
-    std::string text_;
     std::deque<ResultNode> nodes_;
     std::deque<ResultAttribute> attributes_;
     std::deque<std::string> decoded_;   // texts whose entities were replaced

@@ -125,8 +125,6 @@ TEST(ResultReader, DeclinesWhatItDoesNotRead) {
     for (const Case& c : cases) {
         kx::ResultReader reader;
         EXPECT_FALSE(reader.read(c.document)) << c.what;
-        // The text comes back untouched for libxml2.
-        EXPECT_EQ(reader.release_text(), c.document) << c.what;
     }
     // Nesting deeper than the reader's limit, which stays below libxml2's.
     std::string deep;

@@ -305,7 +305,15 @@ public:
 
     std::string result() const {
         std::string out = "<qerl_result><rc>0</rc><counter>" + std::to_string(counter_) + "</counter>";
-        out += dataset_.empty() ? "<dataset/>" : "<dataset>" + dataset_ + "</dataset>";
+        if (dataset_.empty()) {
+            out += "<dataset/>";
+        } else {
+            // A dataset of thousands of objects is copied once.
+            out.reserve(out.size() + dataset_.size() + 40);
+            out += "<dataset>";
+            out += dataset_;
+            out += "</dataset>";
+        }
         out += "</qerl_result>";
         return out;
     }

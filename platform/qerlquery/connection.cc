@@ -95,6 +95,10 @@ const char* describe(pavo::wire::IoResult r) {
 }  // namespace
 
 bool exchange(std::string_view request, std::string* reply, std::string* error) {
+    return exchange(request, pavo::wire::placement_in(reply), error);
+}
+
+bool exchange(std::string_view request, const pavo::wire::Placement& place, std::string* error) {
     std::lock_guard<std::mutex> lock(connection_mutex);
     for (bool first = true;; first = false) {
         const bool kept = connection_usable();
@@ -106,7 +110,7 @@ bool exchange(std::string_view request, std::string* reply, std::string* error) 
         bool nothing_read = true;
         pavo::wire::IoResult r = pavo::wire::send_frame(connection_fd, request, deadline);
         if (r == pavo::wire::IoResult::ok)
-            r = pavo::wire::receive_frame(connection_fd, reply, pavo::wire::kMaxReply, deadline, &nothing_read);
+            r = pavo::wire::receive_frame(connection_fd, place, pavo::wire::kMaxReply, deadline, &nothing_read);
         if (r == pavo::wire::IoResult::ok) return true;
         drop_connection();
         // The daemon closes a kept connection only while it holds no

@@ -199,9 +199,22 @@ int qerlquery_qerl_eval(const char* request, char** result, int* length) {
     if (result) *result = nullptr;
     if (length) *length = 0;
     if (!request || !result || !length) return 1;
-    std::string reply, error;
-    if (!qerlquery::exchange(request, &reply, &error)) return 1;
-    return hand_reply(reply, result, length);
+    // The reply goes straight into the text handed back: a list of
+    // thousands of objects is not copied on its way.
+    std::unique_ptr<char, decltype(&std::free)> text(nullptr, &std::free);
+    std::uint32_t size = 0;
+    auto place = [&text, &size](std::uint32_t n) -> char* {
+        if (n > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
+        text.reset(static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1)));
+        size = n;
+        return text.get();
+    };
+    std::string error;
+    if (!qerlquery::exchange(request, place, &error)) return 1;
+    text.get()[size] = '\0';
+    *result = text.release();
+    *length = static_cast<int>(size);
+    return 0;
 }
 
 int qerlquery_qerl_send(const char* request) {

@@ -110,15 +110,28 @@ IoResult send_frame(int fd, std::string_view payload,
     return write_all(fd, payload.data() + sent, payload.size() - sent, deadline);
 }
 
+Placement placement_in(std::string* payload) {
+    return [payload](std::uint32_t length) {
+        payload->resize(length);
+        return payload->data();
+    };
+}
+
 IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
+                       std::chrono::steady_clock::time_point deadline, bool* nothing_read) {
+    return receive_frame(fd, placement_in(payload), max_size, deadline, nothing_read);
+}
+
+IoResult receive_frame(int fd, const Placement& place, std::uint32_t max_size,
                        std::chrono::steady_clock::time_point deadline, bool* nothing_read) {
     char header[4];
     IoResult r = read_all(fd, header, sizeof header, deadline, nothing_read);
     if (r != IoResult::ok) return r;
     std::uint32_t length = get_length(header);
     if (length > max_size) return IoResult::too_large;
-    payload->resize(length);
-    return read_all(fd, payload->data(), length, deadline);
+    char* room = place(length);
+    if (!room) return IoResult::error;
+    return read_all(fd, room, length, deadline);
 }
 
 bool append_escaped(std::string* out, std::string_view text, bool in_attribute) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ IoResult send_frame(int fd, std::string_view payload,
 // Receives one framed message of at most max_size bytes. *nothing_read,
 // when given, tells whether the peer closed before sending a byte of it.
 IoResult receive_frame(int fd, std::string* payload, std::uint32_t max_size,
+                       std::chrono::steady_clock::time_point deadline, bool* nothing_read = nullptr);
+// The same into storage of the caller's: place(length) gives room for the
+// message's bytes once its length is known (null: none to be had, an error).
+using Placement = std::function<char*(std::uint32_t length)>;
+// Room in a string, resized to the length.
+Placement placement_in(std::string* payload);
+IoResult receive_frame(int fd, const Placement& place, std::uint32_t max_size,
                        std::chrono::steady_clock::time_point deadline, bool* nothing_read = nullptr);
 
 // Encodes and decodes the 4-byte length prefix.
