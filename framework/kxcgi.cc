@@ -1,6 +1,7 @@
 #include "framework/kxcgi.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -571,10 +572,17 @@ void append_url_escaped(std::string* out, const char* text) {
 
 void append_js_escaped(std::string* out, const char* text) {
     static const char hex[] = "0123456789ABCDEF";
+    // Control characters and those that could end a string or a script.
+    static constexpr std::array<bool, 256> kEscaped = [] {
+        std::array<bool, 256> escaped{};
+        for (int c = 0; c < 0x20; ++c) escaped[static_cast<size_t>(c)] = true;
+        for (unsigned char c : std::string_view("/&\"'\\><")) escaped[c] = true;
+        return escaped;
+    }();
     const char* run = text;
     for (const char* p = text; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c != '/' && c != '&' && c != '"' && c != '\'' && c != '\\' && c != '>' && c != '<') continue;
+        if (!kEscaped[c]) continue;
         out->append(run, static_cast<size_t>(p - run));
         *out += "\\x";
         *out += hex[c >> 4];

@@ -5,24 +5,40 @@
 
 namespace {
 
-char* copy_text(const char* text) { return text ? strdup(text) : nullptr; }
+std::optional<std::string_view> view_of(const char* text) {
+    return text ? std::optional<std::string_view>(text) : std::nullopt;
+}
 
-char* copy_text(std::optional<std::string_view> text) { return text ? strndup(text->data(), text->size()) : nullptr; }
-
-template <class Value>
-HDF* new_node(const char* name, Value value, HDF* top) {
+// A node with copies of the texts. The value shares the name's block, which
+// ClearSilver frees with the node (alloc_value stays 0 for it): a list of
+// thousands of values takes one block a node less.
+HDF* new_node(const char* name, std::optional<std::string_view> value, HDF* top) {
     HDF* node = static_cast<HDF*>(std::calloc(1, sizeof(HDF)));
     if (!node) return nullptr;
-    node->name = copy_text(name);
-    node->value = copy_text(value);
-    if ((name && !node->name) || (value && !node->value)) {
-        std::free(node->name);
-        std::free(node->value);
-        std::free(node);
-        return nullptr;
+    size_t name_size = name ? std::strlen(name) : 0;
+    size_t value_size = value ? strnlen(value->data(), value->size()) : 0;
+    if (name) {
+        char* block = static_cast<char*>(std::malloc(name_size + 1 + (value ? value_size + 1 : 0)));
+        if (!block) {
+            std::free(node);
+            return nullptr;
+        }
+        std::memcpy(block, name, name_size + 1);
+        node->name = block;
+        if (value) node->value = block + name_size + 1;
+    } else if (value) {
+        node->value = static_cast<char*>(std::malloc(value_size + 1));
+        if (!node->value) {
+            std::free(node);
+            return nullptr;
+        }
+        node->alloc_value = 1;
     }
-    node->name_len = name ? static_cast<int>(std::strlen(name)) : 0;
-    node->alloc_value = node->value ? 1 : 0;
+    if (value) {
+        std::memcpy(node->value, value->data(), value_size);
+        node->value[value_size] = '\0';
+    }
+    node->name_len = static_cast<int>(name_size);
     node->top = top;
     return node;
 }
@@ -96,12 +112,12 @@ void replace_in_place(HDF* parent, HDF* old, HDF* node) {
 extern "C" {
 
 HDF* kxhdf_append_child(HDF* parent, const char* name, const char* value) {
-    return kx::append_child(parent, name, value ? std::optional<std::string_view>(value) : std::nullopt);
+    return kx::append_child(parent, name, view_of(value));
 }
 
 HDF* kxhdf_append_link(HDF* parent, const char* name, const char* target) {
     if (!parent || !name || !target) return nullptr;
-    HDF* node = new_node(name, target, parent);
+    HDF* node = new_node(name, view_of(target), parent);
     if (!node) return nullptr;
     node->link = 1;
     kxhdf_attach(parent, node, nullptr);
@@ -112,7 +128,7 @@ HDF* kxhdf_set_link(HDF* parent, const char* name, const char* target) {
     if (!parent || !name || !target) return nullptr;
     HDF* old = kxhdf_find_child(parent, name);
     if (!old) return kxhdf_append_link(parent, name, target);
-    HDF* node = new_node(name, target, parent);
+    HDF* node = new_node(name, view_of(target), parent);
     if (!node) return nullptr;
     node->link = 1;
     replace_in_place(parent, old, node);

@@ -149,7 +149,8 @@ class SiblingNames {
 public:
     // Counts the names of the list that starts at first.
     void reset(HDF* first) {
-        names_.clear();
+        first_used_ = 0;
+        more_.clear();
         last_name_ = nullptr;
         last_ = nullptr;
         for (HDF* node = first; node; node = hdf_obj_next(node)) {
@@ -160,15 +161,32 @@ public:
     // lookup is tried first.
     SiblingName& operator[](const char* name) {
         if (last_ && std::strcmp(last_name_, name) == 0) return *last_;
-        SiblingName* found = names_.find(name);
-        if (!found) found = names_.emplace(name, SiblingName{0, 0, &facts_of(name)}).first;
         last_name_ = name;
-        last_ = found;
-        return *found;
+        last_ = &find_or_add(name);
+        return *last_;
     }
 
 private:
-    kx::NameTable<SiblingName, std::string_view> names_;
+    // The first few names are compared in place; the names past them (a
+    // list of many names) are looked up in a table.
+    SiblingName& find_or_add(const char* name) {
+        for (size_t i = 0; i < first_used_; ++i) {
+            if (std::strcmp(first_[i].first, name) == 0) return first_[i].second;
+        }
+        if (first_used_ == first_.size()) {
+            if (SiblingName* found = more_.find(name)) return *found;
+        }
+        SiblingName fresh{0, 0, &facts_of(name)};
+        if (first_used_ < first_.size()) {
+            first_[first_used_] = {name, fresh};
+            return first_[first_used_++].second;
+        }
+        return *more_.emplace(name, fresh).first;
+    }
+
+    std::array<std::pair<const char*, SiblingName>, 8> first_{};
+    size_t first_used_ = 0;
+    kx::NameTable<SiblingName, std::string_view> more_;
     const char* last_name_ = nullptr;
     SiblingName* last_ = nullptr;
 };
