@@ -18,7 +18,9 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // What each byte may be, looked up once per character of a long result.
-enum : unsigned char { kNameChar = 1, kPlainChar = 2 };
+// kTextChar and kAttributeChar: plain characters that need no further look
+// in a text or an attribute value.
+enum : unsigned char { kNameChar = 1, kPlainChar = 2, kTextChar = 4, kAttributeChar = 8 };
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
     std::array<unsigned char, 256> classes{};
@@ -29,7 +31,10 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
         // carriage return would be a line end to normalize, anything above
         // ASCII UTF-8 to check.
         bool plain = (c >= 0x20 && c < 0x80) || c == '\t' || c == '\n';
-        classes[static_cast<size_t>(c)] = static_cast<unsigned char>((name ? kNameChar : 0) | (plain ? kPlainChar : 0));
+        bool text = plain && c != '&' && c != ']';
+        bool attribute = plain && c != '&' && c != '\t' && c != '\n' && c != '<';
+        classes[static_cast<size_t>(c)] = static_cast<unsigned char>((name ? kNameChar : 0) | (plain ? kPlainChar : 0) |
+                                                                     (text ? kTextChar : 0) | (attribute ? kAttributeChar : 0));
     }
     return classes;
 }();
@@ -42,6 +47,10 @@ bool plain_char(char c) { return kClasses[static_cast<unsigned char>(c)] & kPlai
 // line break (libxml2 would turn them into spaces).
 std::optional<std::string_view> value_of(std::string_view raw, bool in_attribute, std::deque<std::string>* decoded) {
     if (raw.size() > kLongestText) return std::nullopt;
+    const unsigned char safe = in_attribute ? kAttributeChar : kTextChar;
+    size_t plain = 0;
+    while (plain < raw.size() && (kClasses[static_cast<unsigned char>(raw[plain])] & safe)) ++plain;
+    if (plain == raw.size()) return raw;
     size_t amp = std::string_view::npos;
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
