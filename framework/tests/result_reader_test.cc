@@ -135,8 +135,9 @@ TEST(ResultReader, DeclinesWhatItDoesNotRead) {
 }
 
 TEST(ResultReader, DeclinesPathsBeyondNamesAndInstances) {
+    const std::string document = result("<radio name=\"w\"/>");   // the nodes point into it
     kx::ResultReader reader;
-    ASSERT_TRUE(reader.read(result("<radio name=\"w\"/>")));
+    ASSERT_TRUE(reader.read(document));
     for (const char* path : {"*", "radio[]", "radio[a(b)]", "radio[w", "2g", "radio[w]x", "", "a:b"}) {
         EXPECT_FALSE(reader.select(path)) << path;
     }
