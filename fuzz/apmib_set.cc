@@ -144,7 +144,7 @@ void set_scalar(mibtable::Scalar& scalar, const Value& value, bool undo) {
 void set_column(apmib::Table& table, uint8_t pick, uint8_t column, const Value& value, bool undo) {
     const auto& spec = table.spec();
     std::optional<apmib::Row> row;
-    const std::vector<apmib::Row>* rows = spec.rows ? spec.rows(mibtable::PassKind::other) : nullptr;
+    const std::vector<apmib::Row>* rows = spec.rows ? spec.rows(mibtable::PassKind::other).rows : nullptr;
     if (rows && !rows->empty() && pick < 200) {
         row = (*rows)[pick % rows->size()];
     } else if (spec.create) {

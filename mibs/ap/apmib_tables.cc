@@ -772,7 +772,7 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, C
         spec.min_column = 1;
         spec.max_column = spec.columns.back().number;
         spec.saves = &model;
-        spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
+        spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->pass(kind); };
         if (def.create) spec.create = [create = def.create, &model](const netsnmp_variable_list* indexes) {
             return create(model, indexes);
         };

@@ -168,7 +168,7 @@ std::unique_ptr<mibtable::Table<Row>> make_table(const std::string& name, oid ar
                     text_column(4, cls, "state", std::nullopt)};
     // Every pass reads the model, so a test sees its writes at once.
     auto snapshot = std::make_shared<mibtable::Snapshot<Row>>(-1, [cls] { return load(cls); });
-    spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
+    spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->pass(kind); };
     spec.saves = model;
     if (creates) {
         spec.create = [](const netsnmp_variable_list* indexes) -> std::optional<Row> {

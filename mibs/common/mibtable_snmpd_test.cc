@@ -252,6 +252,28 @@ TEST_F(Engine, ASetCreatesARowAtCommit) {
     EXPECT_EQ(varbind_octets(got[0]), "fifth");
 }
 
+// Rows follow their index, not the model's order (row 10 is inserted before
+// row 2, and "10" sorts before "2" as text); a GETNEXT from between rows,
+// or from below an instance, goes on at the next row that has a value.
+TEST_F(Engine, RowsAnswerInIndexOrderWhateverTheModelsOrder) {
+    ASSERT_EQ(snmpd_->set({oid(2, 2, 10), "s", "tenth"}).status, 0);
+    ASSERT_EQ(snmpd_->set({oid(2, 2, 2), "s", "second", oid(2, 3, 2), "i", "22"}).status, 0);
+    std::vector<std::string> oids;
+    for (const auto& vb : parse_varbinds(snmpd_->walk(kBase + ".2").output)) oids.push_back(vb.oid);
+    EXPECT_EQ(oids, (std::vector<std::string>{oid(2, 2, 1), oid(2, 2, 2), oid(2, 2, 10), oid(2, 3, 1), oid(2, 3, 2)}));
+    struct Case {
+        std::string from, next;
+    };
+    for (const Case& c : {Case{oid(2, 2, 5), oid(2, 2, 10)}, Case{oid(2, 2, 2) + ".7", oid(2, 2, 10)},
+                          Case{oid(2, 2, 10), oid(2, 3, 1)}, Case{oid(2, 3, 2), kBase + ".3.0"},
+                          Case{oid(2, 3, 0), oid(2, 3, 1)}, Case{kBase + ".2.1.1", oid(2, 2, 1)}}) {
+        auto next = parse_varbinds(snmpd_->getnext({c.from}).output);
+        ASSERT_EQ(next.size(), 1u) << c.from;
+        EXPECT_EQ(next[0].oid, c.next) << c.from;
+    }
+    EXPECT_EQ(varbind_octets(parse_varbinds(snmpd_->get({oid(2, 2, 10)}).output).at(0)), "tenth");
+}
+
 TEST_F(Engine, ARowTheModelRefusesAtCommitIsReported) {
     auto r = snmpd_->set({oid(2, 2, 6), "s", "nope"});
     EXPECT_NE(r.status, 0) << r.output;

@@ -29,6 +29,14 @@ time_t monotonic_seconds();
 // else (GET, SET).
 enum class PassKind { other, walk_start, walk_on };
 
+// The rows one pass serves, and a number that changes whenever they are
+// replaced (what a table orders by index is kept while it stays).
+template <class Row>
+struct RowSet {
+    const std::vector<Row>* rows = nullptr;
+    unsigned long generation = 0;
+};
+
 template <class Row>
 class Snapshot {
 public:
@@ -53,6 +61,7 @@ public:
             due_ = false;
             std::optional<std::vector<Row>> fresh = load_();
             loads_++;
+            generation_++;
             if (fresh) {
                 rows_ = first_of_each_index(std::move(*fresh));
                 loaded_ = true;
@@ -64,6 +73,12 @@ public:
             }
         }
         return &rows_;
+    }
+
+    // The same, with the rows' generation.
+    RowSet<Row> pass(PassKind kind = PassKind::other) {
+        const std::vector<Row>* served = rows(kind);
+        return RowSet<Row>{served, generation_};
     }
 
     // The rows are due: the next pass that a walk does not hold loads.
@@ -106,6 +121,7 @@ private:
     time_t loaded_at_ = 0;
     time_t last_walk_pass_ = 0;
     unsigned loads_ = 0;
+    unsigned long generation_ = 0;
 };
 
 }  // namespace mibtable

@@ -1,7 +1,9 @@
-// The table engine shared by the MIB modules: one request handler and one
-// set of iterator hooks for every table, driven by the table's column
-// descriptors. Each module compiles its own copy (a static library linked
-// into each shared object, none of it exported), so modules share no state.
+// The table engine shared by the MIB modules: one request handler for
+// every table under the agent's table helper, driven by the table's column
+// descriptors; a GET or GETNEXT finds its row by a binary search of the
+// rows in index order. Each module compiles its own copy (a static library
+// linked into each shared object, none of it exported), so modules share
+// no state.
 //
 // A table owns its SET records. The row records (one per row a SET
 // touches) and the undo records (one per settable varbind) are keyed by
@@ -10,6 +12,7 @@
 // sees and releases its own records.
 #pragma once
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -42,11 +45,13 @@ struct TableSpec {
     unsigned min_column = 1;
     unsigned max_column = 1;
     std::vector<Column<Row>> columns;
-    // The rows of one iterator pass, reloaded when due; nothing: no rows.
-    // The kind tells a walk going on from one entering the table.
-    std::function<const std::vector<Row>*(PassKind kind)> rows;
-    // Called when a pass has handed out its last row.
-    std::function<void()> pass_ended;
+    // The rows of one pass (one call of the handler), reloaded when due;
+    // no vector: no rows. The kind tells a walk going on from one entering
+    // the table.
+    std::function<RowSet<Row>(PassKind kind)> rows;
+    // Called when a GETNEXT went past the table's last instance: a walk
+    // left the table.
+    std::function<void()> walk_ended;
     // A row for an index without one (RESERVE1); nothing: noCreation.
     std::function<std::optional<Row>(const netsnmp_variable_list* indexes)> create;
     // COMMIT, once per row a SET touched; a non-zero status is the
@@ -66,7 +71,7 @@ public:
 
     const TableSpec<Row>& spec() const { return spec_; }
 
-    // Registers the table with the agent's table iterator; false (and the
+    // Registers the table with the agent's table helper; false (and the
     // message the agent logs) when it could not.
     bool register_with_agent();
 
@@ -87,28 +92,28 @@ private:
         bool written = false;        // ACTION wrote this object: UNDO writes the saved value back
     };
 
-    struct Pass {
+    // The rows of the pass in index order: each row's index as OID
+    // sub-identifiers, kept while the rows stay the same, so a GET or
+    // GETNEXT finds its row by a binary search.
+    struct Ordered {
         const std::vector<Row>* rows = nullptr;
-        size_t next = 0;
-        size_t current = 0;
+        unsigned long generation = 0;
+        std::vector<std::pair<RowKey, size_t>> keys;
     };
+    using Key = typename std::vector<std::pair<RowKey, size_t>>::const_iterator;
 
     static int note_walk(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
                          netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
     static int handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reginfo,
                       netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests);
-    static netsnmp_variable_list* first_row(void** loop, void** data, netsnmp_variable_list* index,
-                                            netsnmp_iterator_info* info);
-    static netsnmp_variable_list* next_row(void** loop, void** data, netsnmp_variable_list* index,
-                                           netsnmp_iterator_info* info);
-    static void* make_context(void* loop, netsnmp_iterator_info* info);
-    static void free_context(void* data, netsnmp_iterator_info* info);
-
-    netsnmp_variable_list* advance(netsnmp_variable_list* index);
+    void order(const RowSet<Row>& set);
+    const Row* row_at(const oid* index, size_t length) const;
+    Key after(const oid* index, size_t length) const;
     static bool exact_index(const netsnmp_table_request_info* info);
     const Column<Row>* column(unsigned number) const;
     void handle_one(int mode, netsnmp_request_info* request);
     void answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row);
+    void answer_next(netsnmp_request_info* request, netsnmp_table_request_info* info);
     void reserve1(netsnmp_request_info* request, const RowKey& key, netsnmp_table_request_info* info);
     void reserve2(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
     void action(netsnmp_request_info* request, const Column<Row>* col, CommitRecord& rec, const UndoKey& key);
@@ -122,7 +127,7 @@ private:
     }
 
     TableSpec<Row> spec_;
-    Pass pass_;
+    Ordered ordered_;
     std::map<RowKey, CommitRecord> commits_;
     std::map<UndoKey, UndoRecord> undo_;
     long transaction_ = -1;
@@ -138,27 +143,19 @@ bool Table<Row>::register_with_agent() {
     netsnmp_handler_registration* reg = netsnmp_create_handler_registration(
         spec_.name.c_str(), &Table::handle, spec_.table_oid.data(), spec_.table_oid.size(), HANDLER_CAN_RWRITE);
     auto* tinfo = SNMP_MALLOC_TYPEDEF(netsnmp_table_registration_info);
-    auto* iinfo = SNMP_MALLOC_TYPEDEF(netsnmp_iterator_info);
-    if (!reg || !tinfo || !iinfo) {
+    if (!reg || !tinfo) {
         snmp_log(LOG_ERR, "malloc failed in initialize_table_%s", spec_.name.c_str());
         if (reg) netsnmp_handler_registration_free(reg);
         SNMP_FREE(tinfo);
-        SNMP_FREE(iinfo);
         return false;
     }
     reg->handler->myvoid = this;
     for (u_char type : spec_.index_types) netsnmp_table_helper_add_index(tinfo, type);
     tinfo->min_column = spec_.min_column;
     tinfo->max_column = spec_.max_column;
-    iinfo->get_first_data_point = &Table::first_row;
-    iinfo->get_next_data_point = &Table::next_row;
-    iinfo->make_data_context = &Table::make_context;
-    iinfo->free_data_context = &Table::free_context;
-    iinfo->table_reginfo = tinfo;
-    iinfo->myvoid = this;
-    if (netsnmp_register_table_iterator(reg, iinfo) != MIB_REGISTERED_OK) return false;
-    // First in the chain: tells the iterator's passes whether the request
-    // walks on from inside the table.
+    if (netsnmp_register_table(reg, tinfo) != MIB_REGISTERED_OK) return false;
+    // First in the chain: tells the passes whether the request walks on
+    // from inside the table.
     netsnmp_mib_handler* walk = netsnmp_create_handler((spec_.name + "_walk").c_str(), &Table::note_walk);
     if (!walk) return false;
     walk->myvoid = this;
@@ -190,54 +187,48 @@ int Table<Row>::note_walk(netsnmp_mib_handler* handler, netsnmp_handler_registra
 }
 
 template <class Row>
-netsnmp_variable_list* Table<Row>::first_row(void** loop, void** data, netsnmp_variable_list* index,
-                                             netsnmp_iterator_info* info) {
-    auto* self = static_cast<Table*>(info->myvoid);
-    self->pass_ = Pass{};
-    self->pass_.rows = self->spec_.rows ? self->spec_.rows(self->pass_kind_) : nullptr;
-    *loop = &self->pass_;
-    *data = nullptr;
-    return self->advance(index);
+void Table<Row>::order(const RowSet<Row>& set) {
+    if (set.rows == ordered_.rows && set.generation == ordered_.generation) return;
+    ordered_ = Ordered{set.rows, set.generation, {}};
+    if (!set.rows) return;
+    // The index parts as the agent encodes them (an OCTET STRING with its
+    // length first), through a varbind list of the index types.
+    netsnmp_variable_list* parts = nullptr;
+    for (u_char type : spec_.index_types) snmp_varlist_add_variable(&parts, nullptr, 0, type, nullptr, 0);
+    ordered_.keys.reserve(set.rows->size());
+    for (size_t i = 0; i < set.rows->size(); ++i) {
+        netsnmp_variable_list* vb = parts;
+        for (const Value& part : (*set.rows)[i].index) {
+            if (!vb) break;
+            set_index_varbind(vb, part);
+            vb = vb->next_variable;
+        }
+        oid key[MAX_OID_LEN];
+        size_t length = 0;
+        if (build_oid_noalloc(key, MAX_OID_LEN, &length, nullptr, 0, parts) != SNMPERR_SUCCESS) continue;
+        ordered_.keys.emplace_back(RowKey(key, key + length), i);
+    }
+    snmp_free_varbind(parts);
+    std::sort(ordered_.keys.begin(), ordered_.keys.end());
 }
 
+// The row whose index is exactly these sub-identifiers.
 template <class Row>
-netsnmp_variable_list* Table<Row>::next_row(void** loop, void** data, netsnmp_variable_list* index,
-                                            netsnmp_iterator_info* info) {
-    auto* self = static_cast<Table*>(info->myvoid);
-    *loop = &self->pass_;
-    *data = nullptr;
-    return self->advance(index);
-}
-
-template <class Row>
-netsnmp_variable_list* Table<Row>::advance(netsnmp_variable_list* index) {
-    if (!pass_.rows || pass_.next >= pass_.rows->size()) {
-        if (spec_.pass_ended) spec_.pass_ended();
+const Row* Table<Row>::row_at(const oid* index, size_t length) const {
+    auto found = std::lower_bound(ordered_.keys.begin(), ordered_.keys.end(), 0, [&](const auto& entry, int) {
+        return std::lexicographical_compare(entry.first.begin(), entry.first.end(), index, index + length);
+    });
+    if (found == ordered_.keys.end() || !std::equal(found->first.begin(), found->first.end(), index, index + length))
         return nullptr;
-    }
-    pass_.current = pass_.next++;
-    const Row& row = (*pass_.rows)[pass_.current];
-    netsnmp_variable_list* vb = index;
-    for (const Value& part : row.index) {
-        if (!vb) break;
-        set_index_varbind(vb, part);
-        vb = vb->next_variable;
-    }
-    return index;
+    return &(*ordered_.rows)[found->second];
 }
 
+// The first row whose index comes after these sub-identifiers.
 template <class Row>
-void* Table<Row>::make_context(void* loop, netsnmp_iterator_info* info) {
-    auto* self = static_cast<Table*>(info->myvoid);
-    auto* pass = static_cast<Pass*>(loop);
-    if (!pass || !pass->rows || pass->current >= pass->rows->size()) return nullptr;
-    (void)self;
-    return new (std::nothrow) Row((*pass->rows)[pass->current]);
-}
-
-template <class Row>
-void Table<Row>::free_context(void* data, netsnmp_iterator_info*) {
-    delete static_cast<Row*>(data);
+typename Table<Row>::Key Table<Row>::after(const oid* index, size_t length) const {
+    return std::upper_bound(ordered_.keys.begin(), ordered_.keys.end(), 0, [&](int, const auto& entry) {
+        return std::lexicographical_compare(index, index + length, entry.first.begin(), entry.first.end());
+    });
 }
 
 template <class Row>
@@ -261,6 +252,9 @@ int Table<Row>::handle(netsnmp_mib_handler* handler, netsnmp_handler_registratio
     self->reqinfo_ = reqinfo;
     SetPhaseCall phase(reqinfo, requests, self->spec_.saves);
     self->phase_ = &phase;
+    // The rows of this pass, for the modes that look rows up.
+    if (mode == MODE_GET || mode == MODE_GETNEXT || mode == MODE_SET_RESERVE1)
+        self->order(self->spec_.rows ? self->spec_.rows(self->pass_kind_) : RowSet<Row>{});
 
     for (netsnmp_request_info* request = requests; request; request = request->next) {
         if (request->processed) continue;
@@ -297,8 +291,12 @@ void Table<Row>::handle_one(int mode, netsnmp_request_info* request) {
     RowKey row_key(info->index_oid, info->index_oid + info->index_oid_len);
     const Column<Row>* col = column(info->colnum);
 
+    if (mode == MODE_GETNEXT) {
+        answer_next(request, info);
+        return;
+    }
     if (mode == MODE_GET) {
-        auto* row = static_cast<Row*>(netsnmp_extract_iterator_context(request));
+        const Row* row = row_at(info->index_oid, info->index_oid_len);
         if (!row) {
             fail(request, SNMP_NOSUCHINSTANCE);
             return;
@@ -359,10 +357,43 @@ void Table<Row>::answer_get(netsnmp_request_info* request, const Column<Row>* co
     answer_varbind(request->requestvb, *value);
 }
 
+// GETNEXT: the first cell after the varbind's name that has a value, in
+// column order and then index order; past the last, the agent goes on
+// after the table.
+template <class Row>
+void Table<Row>::answer_next(netsnmp_request_info* request, netsnmp_table_request_info* info) {
+    netsnmp_variable_list* vb = request->requestvb;
+    // <table>.1.<column>.<index>
+    oid name[MAX_OID_LEN];
+    const size_t column_at = spec_.table_oid.size() + 1;
+    std::copy(spec_.table_oid.begin(), spec_.table_oid.end(), name);
+    name[column_at - 1] = 1;
+    for (unsigned number = info->colnum; number >= spec_.min_column && number <= spec_.max_column; ++number) {
+        const Column<Row>* col = column(number);
+        if (!col) continue;
+        const bool same = number == info->colnum && info->index_oid_len > 0;
+        for (Key k = same ? after(info->index_oid, info->index_oid_len) : ordered_.keys.begin();
+             k != ordered_.keys.end(); ++k) {
+            if (column_at + 1 + k->first.size() > MAX_OID_LEN) continue;
+            std::optional<Value> value = column_answer(*col, (*ordered_.rows)[k->second]);
+            if (!value) continue;
+            name[column_at] = number;
+            std::copy(k->first.begin(), k->first.end(), name + column_at + 1);
+            snmp_set_var_objid(vb, name, column_at + 1 + k->first.size());
+            answer_varbind(vb, *value);
+            return;
+        }
+    }
+    name[column_at] = spec_.max_column + 1;
+    snmp_set_var_objid(vb, name, column_at + 1);
+    request->processed = 1;
+    if (spec_.walk_ended) spec_.walk_ended();
+}
+
 template <class Row>
 void Table<Row>::reserve1(netsnmp_request_info* request, const RowKey& key, netsnmp_table_request_info* info) {
     if (commits_.count(key)) return;
-    if (auto* row = static_cast<Row*>(netsnmp_extract_iterator_context(request))) {
+    if (const Row* row = row_at(key.data(), key.size())) {
         commits_.emplace(key, CommitRecord{*row, false, false});
         return;
     }

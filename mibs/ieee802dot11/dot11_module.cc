@@ -36,25 +36,6 @@ mibtable::Column<Row> bind_column(const ColumnDef& def, Model& model, const std:
     return col;
 }
 
-// The rate tables also drop their rows when a walk of their column by
-// GETNEXT ends: such a walk makes one pass per row and one more. Dropped
-// rows are loaded again only by a pass that does not walk on inside the
-// table, so the next column's walk still sees the same rows.
-struct RateRows {
-    explicit RateRows(const std::shared_ptr<SharedReads>& reads, const TableDef& def, Snapshot<Row>::Clock clock)
-        : snapshot(def.max_age, [reads, &def] { return load_rate_rows(*reads, def.name); }, std::move(clock)) {}
-
-    void pass_ended() {
-        if (++passes == snapshot.size() + 1) {
-            snapshot.drop();
-            passes = 0;
-        }
-    }
-
-    Snapshot<Row> snapshot;
-    size_t passes = 0;
-};
-
 }  // namespace
 
 std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clock clock) {
@@ -72,11 +53,15 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clo
         if (def.rows == Rows::interfaces) {
             auto snapshot = std::make_shared<Snapshot<Row>>(
                 def.max_age, [&def, reads] { return load_interface_rows(def, *reads); }, clock);
-            spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->rows(kind); };
+            spec.rows = [snapshot](mibtable::PassKind kind) { return snapshot->pass(kind); };
         } else if (def.rows == Rows::rates) {
-            auto rates = std::make_shared<RateRows>(reads, def, clock);
-            spec.rows = [rates](mibtable::PassKind kind) { return rates->snapshot.rows(kind); };
-            spec.pass_ended = [rates] { rates->pass_ended(); };
+            // The rate tables also drop their rows when a walk leaves them;
+            // dropped rows are loaded again only by a pass that does not
+            // walk on inside the table, so the next walk sees the model.
+            auto rates = std::make_shared<Snapshot<Row>>(
+                def.max_age, [reads, &def] { return load_rate_rows(*reads, def.name); }, clock);
+            spec.rows = [rates](mibtable::PassKind kind) { return rates->pass(kind); };
+            spec.walk_ended = [rates] { rates->drop(); };
         }
         out.push_back(std::make_unique<Table>(std::move(spec)));
     }

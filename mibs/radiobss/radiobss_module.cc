@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, Snapshot<Row>::Clo
         for (const ColumnDef& c : def->columns) spec.columns.push_back(bind_column(*def, c, model));
         spec.saves = &model;
         auto rows = std::make_shared<Rows>(*def, model, clock);
-        spec.rows = [rows](mibtable::PassKind kind) { return rows->snapshot.rows(kind); };
+        spec.rows = [rows](mibtable::PassKind kind) { return rows->snapshot.pass(kind); };
         out.push_back(std::make_unique<Table>(std::move(spec)));
     }
     return out;

@@ -141,7 +141,7 @@ TEST_F(RadioBss, OneLoadPerTableAndAgeWhateverTheWalks) {
     EXPECT_EQ(tables[0]->spec().name, "kxRadioTable");
     EXPECT_EQ(tables[1]->spec().name, "kxBssTable");
     model.requests = 0;
-    EXPECT_EQ(tables[0]->spec().rows(mibtable::PassKind::other)->size(), 2u);
+    EXPECT_EQ(tables[0]->spec().rows(mibtable::PassKind::other).rows->size(), 2u);
     EXPECT_EQ(model.requests, 1);  // the radio grid only
     now += 30;
     tables[0]->spec().rows(mibtable::PassKind::other);
@@ -151,12 +151,12 @@ TEST_F(RadioBss, OneLoadPerTableAndAgeWhateverTheWalks) {
     EXPECT_EQ(model.requests, 2);
     // A class without instances is an empty table, asked again only after the age.
     model.classes.erase("bss");
-    EXPECT_TRUE(tables[1]->spec().rows(mibtable::PassKind::other)->empty());
+    EXPECT_TRUE(tables[1]->spec().rows(mibtable::PassKind::other).rows->empty());
     tables[1]->spec().rows(mibtable::PassKind::other);
     EXPECT_EQ(model.requests, 3);
     model.put("bss", "wlan0bssvap0", "radio", "wlan0");
     now += 31;
-    EXPECT_EQ(tables[1]->spec().rows(mibtable::PassKind::other)->size(), 1u);
+    EXPECT_EQ(tables[1]->spec().rows(mibtable::PassKind::other).rows->size(), 1u);
 }
 
 TEST_F(RadioBss, ColumnValuesFromTheModelsTexts) {
