@@ -4,6 +4,7 @@
 #include "mibs/common/model.h"
 #include "mibs/common/qerl_model.h"
 #include "mibs/common/scalar.h"
+#include "mibs/common/select_reply.h"
 #include "mibs/common/snapshot.h"
 #include "mibs/common/textconv.h"
 
@@ -228,6 +229,74 @@ TEST(QerlDocument, StatementsBecomeOneEscapedTransaction) {
         {Statement::Op::update, "", "a", {{"status", "up"}}, {}},
     };
     for (const Statement& s : bad) EXPECT_EQ(transaction_document({s}), std::nullopt) << s.class_name;
+}
+
+// The rows of a select answer as (name, value) pairs per selector.
+using Pairs = std::vector<std::vector<std::vector<std::pair<std::string, std::optional<std::string>>>>>;
+std::optional<Pairs> pairs(const std::optional<std::vector<std::vector<ModelRow>>>& rows) {
+    if (!rows) return std::nullopt;
+    Pairs out;
+    for (const auto& selected : *rows) {
+        auto& o = out.emplace_back();
+        for (const ModelRow& row : selected) {
+            auto& r = o.emplace_back();
+            for (const ModelNode& n : row.nodes) r.emplace_back(n.name, n.value);
+        }
+    }
+    return out;
+}
+
+TEST(SelectReply, TheDaemonsShapeIsReadWithItsEntitiesEmptyAndAbsentValues) {
+    const std::vector<Selector> selectors{{"interface", std::nullopt, {}}, {"radio", "wlan1", {}},
+                                          {"interface", "wlan0", {}}};
+    const std::string reply =
+        "<qerl_result><rc>0</rc><counter>4</counter><dataset>"
+        "<interface name=\"wlan0\"><ssid>a&lt;b &amp; &quot;c&quot;&apos;&gt;</ssid><key></key><mac/></interface>"
+        "<interface name=\"x&quot;y&#9;z\"><ssid>caf\xc3\xa9 &#233;&#x263A;\ttab\nline</ssid></interface>"
+        "<radio name=\"wlan0\"><mode>g</mode></radio><radio name=\"wlan1\"><mode>a</mode></radio>"
+        "<interface></interface></dataset></qerl_result>";
+    auto rows = pairs(select_rows(reply, selectors));
+    using P = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const Pairs expected{
+        {P{{"name", "wlan0"}, {"ssid", "a<b & \"c\"'>"}, {"key", ""}, {"mac", ""}},
+         P{{"name", "x\"y\tz"}, {"ssid", "caf\xc3\xa9 \xc3\xa9\xe2\x98\xba\ttab\nline"}}, P{{"name", std::nullopt}}},
+        {P{{"name", "wlan1"}, {"mode", "a"}}},
+        {P{{"name", "wlan0"}, {"ssid", "a<b & \"c\"'>"}, {"key", ""}, {"mac", ""}}},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(rows, pairs(select_rows_by_libxml2(reply, selectors)));
+}
+
+// Answers of other shapes read as libxml2 reads them, the refused ones
+// (rc not 0, no XML) included.
+TEST(SelectReply, EveryOtherAnswerReadsAsLibxml2ReadsIt) {
+    const std::vector<Selector> selectors{{"bss", std::nullopt, {}}, {"bss", "b2", {}}};
+    const std::string body = "<bss name=\"b1\"><d>1</d></bss><bss name=\"b2\"><d>2</d></bss>";
+    const std::string cases[] = {
+        "<qerl_result><rc>0</rc><dataset/></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset></dataset></qerl_result>",
+        "<qerl_result><rc>3</rc><error>refused</error><dataset>" + body + "</dataset></qerl_result>",
+        "<qerl_result><dataset>" + body + "</dataset><rc>0</rc></qerl_result>",
+        "<qerl_result><dataset>" + body + "</dataset></qerl_result>",
+        "<?xml version=\"1.0\"?>\n<qerl_result>\n <rc>0</rc>\n <dataset>\n  " + body + "\n </dataset>\n</qerl_result>\n",
+        "<qerl_result><!-- c --><rc>0</rc><dataset><bss name='b1'><d>x<i>y</i>z</d><e><![CDATA[<&>]]></e></bss>"
+        "</dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><other><x/></other><dataset><bss name=\"a\tb\nc\"><d>r\r\ns\rt</d></bss>"
+        "</dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\">text<d>1</d></bss></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\" name=\"b2\"/></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>\xc3\x28</d></bss></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>&#0;</d></bss></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>&nbsp;</d></bss></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>a]]>b</d></bss></dataset></qerl_result>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>1</d></bss></dataset></qerl_result>trailing",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>1</d></bss></dataset>",
+        "<qerl_result><rc>0</rc><dataset><bss name=\"b1\"><d>1</e></bss></dataset></qerl_result>",
+        std::string("<qerl_result><rc>0</rc><dataset><bss name=\"b\0\"/></dataset></qerl_result>", 72),
+        "",
+    };
+    for (const std::string& reply : cases)
+        EXPECT_EQ(pairs(select_rows(reply, selectors)), pairs(select_rows_by_libxml2(reply, selectors))) << reply;
 }
 
 struct Counted {

@@ -7,11 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include "mibs/common/select_reply.h"
 #include "qerlquery.h"
 
 namespace mibtable {
@@ -252,30 +251,6 @@ bool QerlModel::remove_value_call(const std::string& class_name, const std::opti
     return write_call({Statement{Statement::Op::update, class_name, instance, {}, {}, {property}}});
 }
 
-namespace {
-
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-
-std::string text_of(const xmlNode* element) {
-    std::string out;
-    for (const xmlNode* c = element->children; c; c = c->next) {
-        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-            out += reinterpret_cast<const char*>(c->content);
-    }
-    return out;
-}
-
-const xmlNode* child_named(const xmlNode* parent, const char* name) {
-    for (const xmlNode* c = parent ? parent->children : nullptr; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>(name))) return c;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select_call(const std::vector<Selector>& selectors) {
     std::string doc = "<?xml version=\"1.0\"?><qerl><select>";
     for (const Selector& s : selectors) {
@@ -299,33 +274,7 @@ std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select_call(const s
     int length = 0;
     if (qerlquery_qerl_eval(doc.c_str(), &reply, &length) != 0) return std::nullopt;
     std::unique_ptr<char, TextFree> owned(reply);
-    std::unique_ptr<xmlDoc, XmlDocFree> result(
-        xmlReadMemory(reply, length, nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR));
-    const xmlNode* root = result ? xmlDocGetRootElement(result.get()) : nullptr;
-    const xmlNode* rc = child_named(root, "rc");
-    if (!rc || text_of(rc) != "0") return std::nullopt;
-    // Each object of the dataset goes to the selectors that name it.
-    std::vector<std::vector<ModelRow>> out(selectors.size());
-    const xmlNode* dataset = child_named(root, "dataset");
-    for (const xmlNode* object = dataset ? dataset->children : nullptr; object; object = object->next) {
-        if (object->type != XML_ELEMENT_NODE) continue;
-        ModelRow row;
-        ModelNode name{"name", std::nullopt};
-        if (xmlChar* n = xmlGetProp(object, reinterpret_cast<const xmlChar*>("name"))) {
-            name.value = reinterpret_cast<const char*>(n);
-            xmlFree(n);
-        }
-        row.nodes.push_back(std::move(name));
-        for (const xmlNode* p = object->children; p; p = p->next) {
-            if (p->type == XML_ELEMENT_NODE) row.nodes.push_back(ModelNode{reinterpret_cast<const char*>(p->name), text_of(p)});
-        }
-        for (size_t i = 0; i < selectors.size(); ++i) {
-            const Selector& s = selectors[i];
-            if (s.class_name == reinterpret_cast<const char*>(object->name) && (!s.instance || s.instance == row.name()))
-                out[i].push_back(row);
-        }
-    }
-    return out;
+    return select_rows(std::string_view(reply, static_cast<size_t>(length)), selectors);
 }
 
 // Every write is one document, so its answer tells a refusal (nothing
