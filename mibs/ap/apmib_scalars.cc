@@ -354,9 +354,13 @@ std::vector<std::vector<mibtable::Selector>> request_documents() {
         // The trap host is a list read as one; the reset and the clock read nothing.
         if (!d.cls || d.kind == K::trap_address || d.kind == K::trap_community || d.kind == K::reset) continue;
         const std::optional<std::string> instance = instance_of(d);
-        if (std::none_of(scalars.begin(), scalars.end(),
-                         [&](const mibtable::Selector& s) { return s.class_name == d.cls && s.instance == instance; }))
-            scalars.push_back(mibtable::Selector{d.cls, instance, {}});
+        auto s = std::find_if(scalars.begin(), scalars.end(), [&](const mibtable::Selector& s) {
+            return s.class_name == d.cls && s.instance == instance;
+        });
+        if (s == scalars.end()) s = scalars.insert(scalars.end(), mibtable::Selector{d.cls, instance, {}});
+        // The properties the scalars read, each once (a SET reads through grids).
+        if (std::find(s->properties.begin(), s->properties.end(), d.property) == s->properties.end())
+            s->properties.push_back(d.property);
     }
     return {scalars};
 }

@@ -472,7 +472,10 @@ Column<Row> security_column(unsigned number, const char* name, const Security (&
         }
         return std::nullopt;
     };
-    return writable(number, name, ASN_INTEGER, get, check, touches, writes, ctx);
+    Column<Row> c = writable(number, name, ASN_INTEGER, get, check, touches, writes, ctx);
+    c.reads = {{"interface", std::nullopt, {"security", "wep-key-length"}},
+               {"bss", std::nullopt, {"wpa-cipher-tkip", "wpa-cipher-ccmp"}}};
+    return c;
 }
 
 std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
@@ -486,7 +489,7 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
     Column<Row> psk = one_place(7, "presharekey", ASN_OCTET_STR, [t = text_at(if_place, "wpa-personal-key")](const Row& r) { return text_value(t(r)); },
                                 Check::text(0, 63), at(if_place, "wpa-personal-key"), octets, ctx);
     psk.secret = true;
-    return {
+    std::vector<Column<Row>> out = {
         read_only(1, "vapIndex", ASN_INTEGER, [](const Row& r) { return r.index[1]; }),
         one_place(2, "vapEnable", ASN_INTEGER,
                   [t = text_at(vap_place, "status")](const Row& r) { return word_value(t(r), "up"); },
@@ -514,6 +517,12 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
                   Check::truth_value(),
                   [](const Row& r) { return Place{"radio", r.radio, "station-isolation", {}}; }, truth("on", "off"), ctx),
     };
+    // The VAP's own columns read the VAPs in one document.
+    for (Column<Row>& c : out) {
+        if (c.number == 2 || c.number == 5 || c.number == 6)
+            c.reads = {{"vap", std::nullopt, {"status", "vlan-id", "profile", "radio"}}};
+    }
+    return out;
 }
 
 std::vector<Column<Row>> vap_wep_columns(const Ctx& ctx) {
@@ -531,6 +540,7 @@ std::vector<Column<Row>> vap_wep_columns(const Ctx& ctx) {
             return Values{{if_place(r, "wep-key-ascii"), "no"}, {if_place(r, "wep-key-length"), std::to_string(v.number)}};
         },
         ctx));
+    out.back().reads = {{"interface", std::nullopt, {"wep-key-ascii", "wep-key-length"}}};
     static const char* const keys[] = {"wep-key-1", "wep-key-2", "wep-key-3", "wep-key-4"};
     static const char* const names[] = {"key1", "key2", "key3", "key4"};
     for (unsigned k = 0; k < 4; ++k) {
@@ -698,6 +708,8 @@ std::vector<Column<Row>> statistics_columns(const Ctx& ctx) {
             if (!property) return std::nullopt;
             return counter_value(m.value("interface", r.radio, property));
         }));
+        // Every counter of the radios in one document.
+        if (property) out.back().reads = {{"interface", std::nullopt, {"rx-multicast", "rx-packets", "tx-packets", "rx-bytes", "tx-bytes"}}};
     }
     return out;
 }

@@ -7,8 +7,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mibs/common/checks.h"
+#include "mibs/common/request_reads.h"
 #include "mibs/common/value.h"
 
 namespace mibtable {
@@ -31,6 +33,9 @@ struct Column {
     // (default: set).
     std::function<std::optional<Value>(const Row&)> save;
     std::function<int(Row&, const Value&)> restore;
+    // What the getter reads of the model beside the row, as one document
+    // of a request's reads (request_reads.h); none: one property at a time.
+    std::vector<Selector> reads;
 };
 
 // The GET answer of a column on a row: the value with the column's type,
@@ -38,6 +43,7 @@ struct Column {
 template <class Row>
 std::optional<Value> column_answer(const Column<Row>& col, const Row& row) {
     if (col.secret) return Value::octet_string({});
+    ColumnDocument document(col.reads);
     std::optional<Value> value = col.get ? col.get(row) : std::nullopt;
     if (value) value->type = col.type;
     return value;

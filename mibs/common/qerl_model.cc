@@ -269,7 +269,11 @@ std::optional<std::vector<std::vector<ModelRow>>> QerlModel::select_call(const s
         doc += "</" + s.class_name + ">";
     }
     doc += "</select></qerl>";
-    DEBUGMSGTL((token_.c_str(), "select of %zu classes\n", selectors.size()));
+    DEBUGIF(token_.c_str()) {
+        std::string classes;
+        for (const Selector& s : selectors) classes += " " + s.class_name;
+        DEBUGMSGTL((token_.c_str(), "select of %zu classes:%s\n", selectors.size(), classes.c_str()));
+    }
     char* reply = nullptr;
     int length = 0;
     if (qerlquery_qerl_eval(doc.c_str(), &reply, &length) != 0) return std::nullopt;

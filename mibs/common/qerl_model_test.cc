@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "mibs/common/qerl_model.h"
 #include "mibs/common/request_reads.h"
@@ -272,6 +273,31 @@ TEST_F(QerlModelTest, ARequestReadsEachDocumentOnce) {
     enter_request(-1);
     EXPECT_EQ(reads.text("radio", "wlan0", "tx-power"), "35");
     EXPECT_EQ(counted.documents, 7);
+}
+
+// The reads of a column come from the column's document, one select for
+// all of them; what it read serves the request's other reads too.
+TEST_F(QerlModelTest, AColumnsReadsComeFromItsDocument) {
+    CountingModel counted{"test:model"};
+    RequestReads reads(counted, {});
+    const std::vector<Selector> document{{"interface", std::nullopt, {"security", "wep-key-length"}},
+                                         {"bss", std::nullopt, {"wpa-cipher-tkip", "wpa-cipher-ccmp"}}};
+    const std::tuple<const char*, const char*, const char*> column[] = {
+        {"interface", "wlan0", "security"}, {"bss", "wlan0bssvap0", "wpa-cipher-tkip"},
+        {"bss", "wlan0bssvap0", "wpa-cipher-ccmp"}, {"interface", "wlan1", "wep-key-length"}};
+    enter_request(50);
+    {
+        ColumnDocument reading(document);
+        for (const auto& [cls, instance, property] : column)
+            EXPECT_EQ(reads.text(cls, instance, property), model_.text(cls, instance, property)) << property;
+    }
+    EXPECT_EQ(counted.documents, 1);
+    EXPECT_EQ(reads.text("bss", "wlan1bssvap0", "wpa-cipher-ccmp"), model_.text("bss", "wlan1bssvap0", "wpa-cipher-ccmp"));
+    EXPECT_EQ(counted.documents, 1);
+    // A property no document holds is read alone.
+    EXPECT_EQ(reads.text("interface", "wlan0", "ssid"), model_.text("interface", "wlan0", "ssid"));
+    EXPECT_EQ(counted.documents, 2);
+    enter_request(-1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace mibtable {
 namespace {
 
 long request_in_progress = -1;
+const std::vector<Selector>* document_in_progress = nullptr;
 
 // Whether the selector read the instance with every property asked for.
 bool covers(const Selector& s, const std::string& class_name, const std::optional<std::string>& instance,
@@ -22,6 +23,12 @@ bool covers(const Selector& s, const std::string& class_name, const std::optiona
 void enter_request(long transaction) { request_in_progress = transaction; }
 long current_request() { return request_in_progress; }
 
+ColumnDocument::ColumnDocument(const std::vector<Selector>& document) : was_(document_in_progress) {
+    document_in_progress = document.empty() ? nullptr : &document;
+}
+ColumnDocument::~ColumnDocument() { document_in_progress = was_; }
+const std::vector<Selector>* current_document() { return document_in_progress; }
+
 const std::vector<ModelRow>* RequestReads::rows(const std::string& class_name,
                                                 const std::optional<std::string>& instance,
                                                 const std::vector<std::string>& properties) {
@@ -34,15 +41,24 @@ const std::vector<ModelRow>* RequestReads::rows(const std::string& class_name,
     for (const auto& [selector, rows] : read_) {
         if (covers(selector, class_name, instance, properties)) return &rows;
     }
+    auto holds = [&](const std::vector<Selector>* d) {
+        return d && std::any_of(d->begin(), d->end(),
+                                [&](const Selector& s) { return covers(s, class_name, instance, properties); });
+    };
     // Else this property (and those the conditions test) of every instance:
     // a walk's next cells in the request read the same column.
-    std::vector<Selector> document{Selector{class_name, std::nullopt, properties}};
-    for (const std::vector<Selector>& d : documents_) {
-        if (std::any_of(d.begin(), d.end(), [&](const Selector& s) { return covers(s, class_name, instance, properties); })) {
-            document = d;
-            break;
+    const std::vector<Selector> column{Selector{class_name, std::nullopt, properties}};
+    const std::vector<Selector>* chosen = current_document();
+    if (!holds(chosen)) {
+        chosen = &column;
+        for (const std::vector<Selector>& d : documents_) {
+            if (holds(&d)) {
+                chosen = &d;
+                break;
+            }
         }
     }
+    const std::vector<Selector>& document = *chosen;
     std::optional<std::vector<std::vector<ModelRow>>> answer = model_.select(document);
     if (!answer || answer->size() != document.size()) return nullptr;
     for (size_t i = 0; i < document.size(); ++i) read_.emplace_back(document[i], std::move((*answer)[i]));

@@ -3,9 +3,10 @@
 // would ask the daemon ten times; RequestReads answers them from one read
 // of their classes, for as long as the same agent request (PDU) is being
 // answered. The first read of a request reads the document its class
-// belongs to (every selector of it in one request to the daemon); of a
-// class no document names it reads the property asked for of every
-// instance, which the next cells of a walk's column read too. The next
+// belongs to (every selector of it in one request to the daemon): the
+// document of the column being read, else the first of the reader's
+// documents that holds it; of a class no document names it reads the property asked
+// for of every instance, which the next cells of a walk's column read too. The next
 // request reads anew, so every answer is as the model stood when its
 // request came. A write drops what was read; rows of tables (grid), undo
 // copies and writes go to the model as they are.
@@ -25,6 +26,20 @@ namespace mibtable {
 // reads go to the model.
 void enter_request(long transaction);
 long current_request();
+
+// While a column's value is read: what it reads of the model, as one
+// document (empty: the reader's own documents).
+class ColumnDocument {
+public:
+    explicit ColumnDocument(const std::vector<Selector>& document);
+    ~ColumnDocument();
+    ColumnDocument(const ColumnDocument&) = delete;
+    ColumnDocument& operator=(const ColumnDocument&) = delete;
+
+private:
+    const std::vector<Selector>* was_;
+};
+const std::vector<Selector>* current_document();
 
 class RequestReads : public Model {
 public:

@@ -247,9 +247,16 @@ std::optional<std::vector<Row>> load_rate_rows(SharedReads& reads, const std::st
         std::vector<std::string> rates;
     };
     std::vector<Group> groups;
+    // Whether the run's name qualifies is asked once a run, not once a rate.
+    std::optional<std::string> run;
+    bool run_qualifies = false;
     for (const ModelRow& r : *grid) {
         auto name = r.name();
-        if (!name || !qualifies(*name)) continue;
+        if (name && name != run) {
+            run = name;
+            run_qualifies = qualifies(*name);
+        }
+        if (!name || !run_qualifies) continue;
         if (groups.empty() || groups.back().name != *name) {
             if (groups.size() == 10) break;
             groups.push_back({*name, {}});
