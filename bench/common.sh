@@ -122,6 +122,24 @@ bench_snmpd() {
   until bench_walk .1.3.6.1.2.1.1.3 > /dev/null 2>&1 || [ $_n -gt 50 ]; do sleep 0.1; _n=$((_n + 1)); done
 }
 
+# bench_untraced_snmpd: a second snmpd of bench_snmpd's configuration on
+# $untraced_port, without debug tokens. With any token on, the agent
+# formats every OID and value its helpers trace, whether a token selects
+# them or not, which costs a table walk more than its own work: times are
+# taken here, model requests counted in the traced one.
+bench_untraced_snmpd() {
+  untraced_port=$(free_port udp)
+  mkdir -p "$work/snmp/untraced"
+  sed "s/^agentaddress .*/agentaddress udp:127.0.0.1:$untraced_port/" "$work/snmp/snmpd.conf" > "$work/snmp/untraced.conf"
+  SNMP_PERSISTENT_DIR=$work/snmp/untraced DEVICE_ROOT=$work/root MIBS= /usr/sbin/snmpd -f -C -I -smux \
+      -c "$work/snmp/untraced.conf" -Lf "$work/snmp/untraced.log" &
+  bench_started $!
+  _n=0
+  until "$work/snmp_bench" "$untraced_port" getnext .1.3.6.1.2.1.1.3 > /dev/null 2>&1 || [ $_n -gt 50 ]; do
+    sleep 0.1; _n=$((_n + 1))
+  done
+}
+
 # bench_walk OID: one walk of the subtree, a varbind per line.
 bench_walk() { SNMP_PERSISTENT_DIR=$work/snmp/persist snmpwalk -v2c -c public -On -m '' -t 5 "127.0.0.1:$snmp_port" "$1"; }
 

@@ -20,10 +20,10 @@
 #   - through lighttpd: a static file with the password check against one
 #     without, and how soon a password change shuts the old one out;
 #   - SNMP from one client process: microseconds per varbind of GETBULK
-#     walks of each module beside ifTable in the same snmpd (and the agent's
-#     instructions per varbind under callgrind), daemon requests of walks,
-#     and GETNEXT walks of dot11mib while four sessions send SETs back to
-#     back.
+#     walks of each module beside ifTable in the same snmpd, one without
+#     debug tracing (and the agent's instructions per varbind under
+#     callgrind), daemon requests of walks, and GETNEXT walks of dot11mib
+#     while four sessions send SETs back to back.
 #
 #   bench/floors.sh [build-dir] [runs]
 set -eu
@@ -295,9 +295,10 @@ before=$(bench_requests apmib:model)
 set -- $("$work/snmp_bench" "$snmp_port" getbulk "$apmib"); apmib_varbinds=$1
 apmib_requests=$(( $(bench_requests apmib:model) - before ))
 snmp_blocks=$(( runs / 10 )); [ "$snmp_blocks" -ge 3 ] || snmp_blocks=3
-set -- $("$work/snmp_bench" "$snmp_port" bulk "$dot11" "$iftable" "$snmp_blocks"); dot11_us=$3 if_us=$4 dot11_x=$5
-set -- $("$work/snmp_bench" "$snmp_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_x=$5
-set -- $("$work/snmp_bench" "$snmp_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_x=$5
+bench_untraced_snmpd
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$dot11" "$iftable" "$snmp_blocks"); dot11_us=$3 if_us=$4 dot11_x=$5
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_x=$5
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_x=$5
 # dot11BeaconPeriod of the first row: a SET alone, then GETNEXT walks while
 # four sessions send such SETs back to back.
 beacon=$(grep '^\.1\.2\.840\.10036\.1\.1\.1\.12\.' "$work/walk.txt" | head -1 | cut -d' ' -f1)
