@@ -174,12 +174,12 @@ Walk add_tree(std::vector<std::string>& dirs, const std::string& path, bool know
     files.listed = true;
     Walk result = Walk::more;
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (record && hdf_file_name(name.c_str())) files.files.emplace_back().name = name;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (record && hdf_file_name(name)) files.files.emplace_back().name = name;
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
         std::string child = path + "/" + name;
         if (child.size() > 4095) continue;
-        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
         if (stat(child.c_str(), &st) != 0) {
             if (errno == ENOENT) continue;
             result = Walk::stop;

@@ -348,8 +348,12 @@ kx_err* controller_process_request(void) {
         // Template functions may read the model too: a page that met its
         // silence while rendering is withheld for the error page.
         std::string with_texts;
-        const char* text = kx::put_in_texts(request.page_text, request.page, &with_texts) ? with_texts.c_str()
-                                                                                          : request.page_text;
+        if (kx::put_in_texts(request.page_text, request.page, &with_texts)) {
+            // Only the page with its texts is rendered from here on.
+            std::free(request.page_text);
+            request.page_text = nullptr;
+        }
+        const char* text = request.page_text ? request.page_text : with_texts.c_str();
         result = kx::render_page(request.cgi, text, kx::finish_save, kx::model_silent);
         if (result && kx::model_silent()) write_model_silent_page();
         else if (result) write_rendering_failed_page(request.page, result);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/config.h"
@@ -24,7 +25,7 @@ constexpr const char* kUnit = "controller";
 constexpr int kByName = -2;
 constexpr int kEnd = -1;
 
-std::string name_of(HDF* node) {
+std::string_view name_of(HDF* node) {
     const char* name = hdf_obj_name(node);
     return name ? name : "";
 }
@@ -37,7 +38,7 @@ HDF* ensure_child(HDF* parent, const char* name) {
 }
 
 // The first entry of the level with that name, anywhere in the level.
-HDF* entry_named(HDF* level, const std::string& name) {
+HDF* entry_named(HDF* level, std::string_view name) {
     for (HDF* e = kxhdf_raw_child(level); e; e = hdf_obj_next(e)) {
         if (name_of(e) == name) return e;
     }
@@ -48,7 +49,7 @@ HDF* entry_named(HDF* level, const std::string& name) {
 // the target, replacing values of the same names.
 void merge_values(HDF* target, HDF* entry) {
     for (HDF* c = kxhdf_raw_child(entry); c; c = hdf_obj_next(c)) {
-        std::string name = name_of(c);
+        std::string name(name_of(c));
         if (name == "features") continue;
         HDF* slot = ensure_child(target, name.c_str());
         NEOERR* neo = hdf_set_value(slot, nullptr, kxhdf_raw_value(c) ? kxhdf_raw_value(c) : "");
@@ -66,7 +67,7 @@ void move_before(HDF* level, HDF* entry, HDF* before) {
 // and up); an entry of the same name anywhere in the level takes its values
 // and moves instead.
 void _feature_insert(HDF* level, HDF* entry, int index) {
-    std::string name = name_of(entry);
+    std::string name(name_of(entry));
     HDF* existing = entry_named(level, name);
     if (!existing) {
         HDF* before = nullptr;
@@ -140,7 +141,7 @@ Place place_of(HDF* top, HDF* entry) {
         HDF* nested = features_of(current);
         if (!nested || !kxhdf_raw_child(nested)) {
             nested = ensure_child(current, "features");
-            ensure_child(nested, name_of(entry).c_str());
+            ensure_child(nested, hdf_obj_name(entry) ? hdf_obj_name(entry) : "");
         }
         place = {nested, kByName};
     }
@@ -157,7 +158,7 @@ kx_err* _merge_features(HDF* target, HDF* source) {
         _feature_insert(place.level, entry, place.index);
         HDF* nested = features_of(entry);
         if (nested && kxhdf_raw_child(nested)) {
-            HDF* owner = ensure_child(top, name_of(entry).c_str());
+            HDF* owner = ensure_child(top, hdf_obj_name(entry) ? hdf_obj_name(entry) : "");
             ensure_child(owner, "features");
             _merge_features(owner, nested);
         }

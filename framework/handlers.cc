@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,8 +68,9 @@ kx_err* controller_register_action_handler(const char* name, action_handler_fn h
     if (!name || !handler) {
         return KX_RAISE(kUnit, "action handler registration failed during insert");
     }
+    const std::string_view wanted = name;
     for (auto& entry : g_registry.handlers) {
-        if (entry.first == name) {
+        if (entry.first == wanted) {
             entry.second = handler;
             return nullptr;
         }

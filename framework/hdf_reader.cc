@@ -80,7 +80,8 @@ bool plan(char* text, std::vector<Step>* steps) {
 }
 
 NEOERR* apply(HDF* hdf, const std::vector<Step>& steps) {
-    std::vector<HDF*> levels{hdf};
+    static std::vector<HDF*> levels;   // kept: a request reads some thirty files
+    levels.assign(1, hdf);
     for (const Step& step : steps) {
         HDF* at = levels.back();
         if (step.kind == Step::close) {
@@ -101,8 +102,10 @@ NEOERR* apply(HDF* hdf, const std::vector<Step>& steps) {
 // Reads the text (cut in place) if it keeps to the common forms: true when
 // it was read, with *err the outcome.
 bool read_common(HDF* hdf, char* text, NEOERR** err) {
-    std::vector<Step> steps;
-    steps.reserve(64);
+    // Kept from file to file: the memory of the largest file's steps serves
+    // them all.
+    static std::vector<Step> steps;
+    steps.clear();
     if (!plan(text, &steps)) return false;
     *err = apply(hdf, steps);
     return true;
