@@ -7,6 +7,10 @@ std::optional<std::string> ModelRow::name() const {
     return nodes.front().value;
 }
 
+bool ModelRow::named(const std::string& instance) const {
+    return !nodes.empty() && nodes.front().name == "name" && nodes.front().value == instance;
+}
+
 std::optional<std::string> ModelRow::find(const std::string& property) const {
     std::optional<std::string> t = text(property);
     if (!t || t->empty()) return std::nullopt;

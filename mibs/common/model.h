@@ -24,6 +24,8 @@ struct ModelRow {
 
     // The instance name (the "name" node's value).
     std::optional<std::string> name() const;
+    // Whether it is this instance (compared in place, without a copy).
+    bool named(const std::string& instance) const;
     // The first node of that name; nothing when absent or empty.
     std::optional<std::string> find(const std::string& property) const;
     // The first node of that name as it is: "" for an empty value, nothing

@@ -79,7 +79,7 @@ std::vector<ModelNode> RequestReads::get_where(const std::string& class_name, co
     // selected instance that has it.
     std::vector<ModelNode> out;
     for (const ModelRow& row : *read) {
-        if (instance && row.name() != instance) continue;
+        if (instance && !row.named(*instance)) continue;
         if (!std::all_of(where.begin(), where.end(), [&](const Where& w) { return row.text(w.property) == w.value; }))
             continue;
         if (std::optional<std::string> t = row.text(property)) out.push_back(ModelNode{property, std::move(*t)});

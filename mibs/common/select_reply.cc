@@ -1,5 +1,6 @@
 #include "mibs/common/select_reply.h"
 
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -64,11 +65,22 @@ private:
     size_t at_ = 0;
 };
 
+// What a byte may be in a name: 1 its first byte (a letter or '_'), 2 a
+// later one (also a digit, '-' or '.').
+constexpr std::array<unsigned char, 256> name_bytes = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool first = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        t[c] = first ? 3 : (c >= '0' && c <= '9') || c == '-' || c == '.' ? 2 : 0;
+    }
+    return t;
+}();
+
 bool Scanner::element_name(std::string_view* name) {
     const size_t start = at_;
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    if (at_end() || !letter(peek())) return false;
-    while (!at_end() && (letter(peek()) || (peek() >= '0' && peek() <= '9') || peek() == '-' || peek() == '.')) ++at_;
+    if (at_end() || !(name_bytes[static_cast<unsigned char>(peek())] & 1)) return false;
+    while (++at_ < in_.size() && name_bytes[static_cast<unsigned char>(in_[at_])]) {
+    }
     *name = in_.substr(start, at_ - start);
     return true;
 }
