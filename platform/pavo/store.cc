@@ -249,7 +249,10 @@ private:
 
 std::string config_document(const Config& config, bool for_file) {
     const char* separator = for_file ? "\n" : "";
-    std::string out = for_file ? "<?xml version=\"1.0\"?>\n<config>" : "<config>";
+    std::string out;
+    // About what an instance takes, so the text seldom moves as it grows.
+    out.reserve(config.size() * 256);
+    out += for_file ? "<?xml version=\"1.0\"?>\n<config>" : "<config>";
     for (const Instance* i : config.all()) {
         if (!i->cls->persistent) continue;
         out += separator;
