@@ -31,7 +31,9 @@ int replace_file(const std::string& host_path, std::string_view bytes, mode_t mo
 
 // The same, but a regular file that already holds exactly these bytes with
 // this mode is left as it is: nothing is written, renamed or synced.
-int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync);
+// *replaced (when given) tells whether the file was written.
+int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync,
+                bool* replaced = nullptr);
 
 struct SpawnOptions {
     std::string directory;              // working directory (device path), empty: inherit

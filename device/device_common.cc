@@ -52,7 +52,8 @@ int replace_file(const std::string& host_path, std::string_view bytes, mode_t mo
     return code;
 }
 
-int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync) {
+int update_file(const std::string& host_path, std::string_view bytes, mode_t mode, bool sync, bool* replaced) {
+    if (replaced) *replaced = false;
     int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         struct stat st {};
@@ -73,7 +74,9 @@ int update_file(const std::string& host_path, std::string_view bytes, mode_t mod
         close(fd);
         if (same) return 0;
     }
-    return replace_file(host_path, bytes, mode, sync);
+    int code = replace_file(host_path, bytes, mode, sync);
+    if (replaced) *replaced = code == 0;
+    return code;
 }
 
 namespace {

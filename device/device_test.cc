@@ -59,9 +59,12 @@ TEST(DeviceUpdateFile, WritesOnlyWhatChanged) {
         struct stat st {};
         return lstat(p.c_str(), &st) == 0 ? st.st_ino : 0;
     };
-    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false), 0);
+    bool replaced = false;
+    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false, &replaced), 0);
+    EXPECT_TRUE(replaced);
     const ino_t first = inode(file);
-    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false), 0);
+    ASSERT_EQ(device::update_file(file, "a=1\n", 0600, false, &replaced), 0);
+    EXPECT_FALSE(replaced);
     EXPECT_EQ(inode(file), first);
     struct Case {
         const char* bytes;
@@ -69,7 +72,8 @@ TEST(DeviceUpdateFile, WritesOnlyWhatChanged) {
     } cases[] = {{"a=2\n", 0600}, {"a=2\n\n", 0600}, {"a=2\n\n", 0644}, {"", 0644}};
     for (const Case& c : cases) {
         const ino_t before = inode(file);
-        ASSERT_EQ(device::update_file(file, c.bytes, c.mode, false), 0);
+        ASSERT_EQ(device::update_file(file, c.bytes, c.mode, false, &replaced), 0);
+        EXPECT_TRUE(replaced) << c.bytes;
         EXPECT_NE(inode(file), before) << c.bytes;
         EXPECT_EQ(testsupport::read_file(file), c.bytes);
         struct stat st {};

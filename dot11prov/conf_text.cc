@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
@@ -60,12 +59,7 @@ std::string ConfText::masked() const {
 
 bool write_device_file(const std::string& device_path, const std::string& content, std::string* error, bool* changed) {
     const std::string path = device::path(device_path);
-    if (changed) {
-        std::ifstream in(path, std::ios::binary);
-        std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        *changed = !in.is_open() || held != content;
-    }
-    int code = device::update_file(path, content, 0600, false);
+    int code = device::update_file(path, content, 0600, false, changed);
     if (code != 0 && error) *error = std::strerror(code);
     return code == 0;
 }

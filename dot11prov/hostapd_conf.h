@@ -45,7 +45,7 @@ private:
 // mode 0600, then rename, which replaces a symbolic link rather than
 // following it). False when it cannot be written; *error (when given) then
 // holds the system's reason. *changed (when given) tells whether the file
-// held other bytes, or none, before.
+// was written: it held other bytes, none, or another mode before.
 bool write_device_file(const std::string& device_path, const std::string& content,
                        std::string* error = nullptr, bool* changed = nullptr);
 
