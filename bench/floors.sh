@@ -300,20 +300,21 @@ set -- $("$work/snmp_bench" "$untraced_port" bulk "$dot11" "$iftable" "$snmp_blo
 set -- $("$work/snmp_bench" "$untraced_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_x=$5
 set -- $("$work/snmp_bench" "$untraced_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_x=$5
 # dot11BeaconPeriod of the first row: a SET alone, then GETNEXT walks while
-# four sessions send such SETs back to back.
+# four sessions send such SETs back to back (in the untraced snmpd too: what
+# tracing costs would lengthen every SET's hold).
 beacon=$(grep '^\.1\.2\.840\.10036\.1\.1\.1\.12\.' "$work/walk.txt" | head -1 | cut -d' ' -f1)
 [ -n "$beacon" ] || { echo "the walk of dot11mib holds no dot11BeaconPeriod:" >&2; head "$work/walk.txt" >&2; exit 1; }
-set -- $("$work/snmp_bench" "$snmp_port" set "$beacon" 2); set_alone_ms=$2
+set -- $("$work/snmp_bench" "$untraced_port" set "$beacon" 2); set_alone_ms=$2
 setters=""
 for m in 1 2 3 4; do
-  "$work/snmp_bench" "$snmp_port" set "$beacon" 600 > "$work/setter.$m" &
+  "$work/snmp_bench" "$untraced_port" set "$beacon" 600 > "$work/setter.$m" &
   setters="$setters $!"; bench_started $!
 done
 sleep 0.5
 sets_before=$(grep -c "RELOAD" "$commands" 2>/dev/null || echo 0)
 busy_walks=""
 for w in 1 2 3 4 5; do
-  set -- $("$work/snmp_bench" "$snmp_port" getnext "$dot11"); busy_lines=$1 busy_walks="$busy_walks $2"
+  set -- $("$work/snmp_bench" "$untraced_port" getnext "$dot11"); busy_lines=$1 busy_walks="$busy_walks $2"
 done
 sets_reloads=$(( $(grep -c "RELOAD" "$commands" 2>/dev/null || echo 0) - sets_before ))
 # The setters stop once the walks are done, not at a time guessed before.
