@@ -1,5 +1,6 @@
 #include "platform/pavo/wire/wire.h"
 
+#include <array>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -134,16 +135,31 @@ IoResult receive_frame(int fd, const Placement& place, std::uint32_t max_size,
     return read_all(fd, room, length, deadline);
 }
 
+namespace {
+
+// What a byte asks of append_escaped, looked up once per character of a
+// long result.
+enum : unsigned char { kPlain, kEscaped, kEscapedInAttribute, kRefused };
+
+constexpr std::array<unsigned char, 256> kEscapes = [] {
+    std::array<unsigned char, 256> escapes{};
+    for (int c = 0; c < 0x20; ++c) escapes[static_cast<size_t>(c)] = kRefused;
+    for (unsigned char c : std::string_view("&<>\"'\r")) escapes[c] = kEscaped;
+    escapes['\t'] = escapes['\n'] = kEscapedInAttribute;
+    return escapes;
+}();
+
+}  // namespace
+
 bool append_escaped(std::string* out, std::string_view text, bool in_attribute) {
     // Most texts need no escape at all: the run before the first character
     // that does goes in at once.
+    const unsigned char first_escaped = in_attribute ? kEscapedInAttribute : kEscaped;
     size_t plain = text.size();
     for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        bool escaped = c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '\r' ||
-                       (in_attribute && (c == '\t' || c == '\n'));
-        if (escaped && plain == text.size()) plain = i;
+        unsigned char e = kEscapes[static_cast<unsigned char>(text[i])];
+        if (e == kRefused) return false;
+        if (e >= kEscaped && e <= first_escaped && plain == text.size()) plain = i;
     }
     out->append(text.substr(0, plain));
     for (char c : text.substr(plain)) {
