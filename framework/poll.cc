@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -292,8 +293,9 @@ void write_nodes(std::string_view prefix, HDF* first, bool secret_below, JsAnswe
             *answer += object;
             *answer += " = new Array();\n";
         }
+        char digits[16];
         object += '[';
-        object += std::to_string(index);
+        object.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
         object += ']';
         write_node(prefix, object, node, previous, masked, true, out);
         out.piece_done();

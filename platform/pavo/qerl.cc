@@ -350,9 +350,15 @@ private:
     void select(const Statement& s, const Target& t) {
         if (!working_ && refresh_) refresh_for(t);
         if (t.cls->type == PAVO_CLASS_SINGLETON && t.name) return;  // a singleton has no names
-        for (Instance* i : chosen(view(), s, t)) {
-            append_object(t, *i);
+        std::vector<Instance*> objects = chosen(view(), s, t);
+        for (size_t k = 0; k < objects.size(); ++k) {
+            size_t before = dataset_.size();
+            append_object(t, *objects[k]);
             ++counter_;
+            // A list of thousands would grow the dataset many times over:
+            // room for the rest, reckoned from the first object.
+            if (k == 0 && objects.size() > 1)
+                dataset_.reserve(dataset_.size() + (dataset_.size() - before) * (objects.size() - 1) * 9 / 8);
         }
     }
 
