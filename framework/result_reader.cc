@@ -109,7 +109,9 @@ struct Step {
 };
 
 // "name[instance](condition)..." with names as libxml2's XPath reads them
-// and brackets that hold neither brackets nor parentheses; none otherwise.
+// and brackets that hold neither brackets nor parentheses, nor anything but
+// plain characters (XPath refuses a literal of a control character or of
+// bytes that are no UTF-8); none otherwise.
 std::optional<Step> step_of(std::string_view part) {
     Step step;
     size_t end = 0;
@@ -122,7 +124,9 @@ std::optional<Step> step_of(std::string_view part) {
         char close = open == '[' ? ']' : ')';
         size_t at = part.find_first_of("[]()", end + 1);
         if (at == std::string_view::npos || part[at] != close || at == end + 1) return std::nullopt;
-        if (open == '[') step.instances.push_back(part.substr(end + 1, at - end - 1));
+        std::string_view inside = part.substr(end + 1, at - end - 1);
+        if (!std::all_of(inside.begin(), inside.end(), plain_char)) return std::nullopt;
+        if (open == '[') step.instances.push_back(inside);
         end = at + 1;
     }
     return step;

@@ -138,7 +138,8 @@ TEST(ResultReader, DeclinesPathsBeyondNamesAndInstances) {
     const std::string document = result("<radio name=\"w\"/>");   // the nodes point into it
     kx::ResultReader reader;
     ASSERT_TRUE(reader.read(document));
-    for (const char* path : {"*", "radio[]", "radio[a(b)]", "radio[w", "2g", "radio[w]x", "", "a:b"}) {
+    for (const char* path : {"*", "radio[]", "radio[a(b)]", "radio[w", "2g", "radio[w]x", "", "a:b", "radio(a\x01)",
+                             "radio[\xc3\xa9]", "radio(\x83)"}) {
         EXPECT_FALSE(reader.select(path)) << path;
     }
     EXPECT_TRUE(reader.select("radio[w](x).channel"));
