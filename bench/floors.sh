@@ -206,8 +206,9 @@ count_of() { if [ -n "$trace" ]; then grep -c "$2" "$1" || true; else echo n/a; 
 
 # webadmin's own system calls: model requests (each sends a 4-octet frame
 # header), failed opens, shared objects loaded.
-webtrace() { _o=$1; shift; env "$@" strace -f -qq -o "$_o" -e trace=openat,sendto ./webadmin > /dev/null < "${STDIN_FILE:-/dev/null}"; }
-trips() { grep -c ', 4, MSG_' "$1" || true; }
+webtrace() { _o=$1; shift; env "$@" strace -f -qq -o "$_o" -e trace=openat,sendto,sendmsg ./webadmin > /dev/null < "${STDIN_FILE:-/dev/null}"; }
+# A request is a 4-byte length and its text, sent apart or in one sendmsg.
+trips() { grep -cE ', 4, MSG_|sendmsg\(.*msg_iov=\[\{iov_base="[^"]*"(\.\.\.)?, iov_len=4\}' "$1" || true; }
 webtrace "$work/get.strace" REQUEST_METHOD=GET QUERY_STRING=action=radio
 get_trips=$(trips "$work/get.strace")
 get_enoent=$(grep -c 'ENOENT' "$work/get.strace" || true)
