@@ -178,6 +178,10 @@ for size in 0 2500 5000 10000 20000; do
     poll_mi=$(instructions REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin)
     poll_faults_10000=$poll_faults
   fi
+  if [ "$size" = 20000 ]; then
+    poll_mi_20000=$(instructions REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin)
+    poll_faults_20000=$poll_faults
+  fi
 done
 REQUEST_METHOD=GET QUERY_STRING="poll=device.mac-acl@1" HTTP_SEC_FETCH_SITE=same-origin ./webadmin > "$work/list/poll.js"
 # members a page script finds: distinct places assigned a MAC
@@ -366,8 +370,12 @@ goal "poll of 10000-member list / trivial" "$pollx_10000" "<=" 30 x
 goal "poll of 10000-member list: instructions" "$poll_mi" "<=" 90 M
 row "poll of 10000-member list: minor faults" "$poll_faults_10000" "-"
 goal "page of 10000-member list / trivial" "$pagex_10000" "<=" 30 x
-goal "poll 20000 / 10000 members" "$(awk -v a="$poll_20000" -v b="$poll_10000" 'BEGIN { printf "%.2f", a / b }')" "<=" 2.0
-goal "page 20000 / 10000 members" "$(awk -v a="$page_20000" -v b="$page_10000" 'BEGIN { printf "%.2f", a / b }')" "<=" 2.0
+# The doubling of each paired ratio, so that the machine's drift between
+# the two sizes' blocks cancels; instructions and faults beside it.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+goal "poll 20000 / 10000 members" "$(ratio "$pollx_20000" "$pollx_10000")" "<=" 2.0
+goal "page 20000 / 10000 members" "$(ratio "$pagex_20000" "$pagex_10000")" "<=" 2.0
+row "poll 20000 / 10000: instructions; minor faults" "$(ratio "$poll_mi_20000" "$poll_mi"); $(ratio "$poll_faults_20000" "$poll_faults_10000")" "-"
 row "poll ms at 0/2.5k/5k/10k/20k" "$(printf '%.0f/%.0f/%.0f/%.0f/%.0f' "$poll_0" "$poll_2500" "$poll_5000" "$poll_10000" "$poll_20000")" "linear"
 row "page ms at 0/2.5k/5k/10k/20k" "$(printf '%.0f/%.0f/%.0f/%.0f/%.0f' "$page_0" "$page_2500" "$page_5000" "$page_10000" "$page_20000")" "linear"
 goal "distinct members a poll of 20000 assigns" "$poll_members" "=" 20000
