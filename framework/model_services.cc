@@ -91,19 +91,10 @@ void hand_back(kx::HdfPtr result, HDF** hdf) {
     if (hdf) *hdf = result.release();
 }
 
-// The common result of the reads made ahead, and the selects it answers.
-struct ReadAheadResult {
-    kx::XmlDoc document;
-    std::set<std::string> statements;
-};
-std::optional<ReadAheadResult> g_read_ahead;
-
-// A successful result of the plain form is read without libxml2's tree
-// (result_reader.h). The reader keeps its storage for the next read; its
-// nodes are read only here, while the text lives.
-bool read_plainly(std::string_view text, const char* path, HDF** hdf) {
-    static kx::ResultReader reader;
-    if (!reader.read(text) || !reader.succeeded()) return false;
+// What a successful result of the plain form gives for the path, read
+// without libxml2's tree (result_reader.h); false when the reader leaves
+// the path to XPath.
+bool convert_plainly(const kx::ResultReader& reader, const char* path, HDF** hdf) {
     std::optional<std::vector<const kx::ResultNode*>> selected = reader.select(path);
     if (!selected) return false;
     kx::HdfPtr result(kx::convert_result(*selected));
@@ -112,11 +103,35 @@ bool read_plainly(std::string_view text, const char* path, HDF** hdf) {
     return true;
 }
 
+// The reader keeps its storage for the next read; its nodes are read only
+// here, while the text lives.
+bool read_plainly(std::string_view text, const char* path, HDF** hdf) {
+    static kx::ResultReader reader;
+    return reader.read(text) && reader.succeeded() && convert_plainly(reader, path, hdf);
+}
+
+// The common result of the reads made ahead, and the selects it answers:
+// read by the result reader when it is of the plain form, else (or for a
+// path the reader leaves to XPath) parsed by libxml2 once.
+struct ReadAheadResult {
+    kx::ResultText text;
+    kx::ResultReader reader;
+    bool plain = false;
+    kx::XmlDoc document;
+    std::set<std::string> statements;
+};
+std::optional<ReadAheadResult> g_read_ahead;
+
 kx_err* _select_to_hdf(const std::string& statement, const char* path, HDF** hdf) {
     kx::XmlDoc own;
     xmlDocPtr document = nullptr;
     if (g_read_ahead && g_read_ahead->statements.count(statement)) {
-        document = g_read_ahead->document.get();
+        ReadAheadResult& ahead = *g_read_ahead;
+        if (ahead.plain && convert_plainly(ahead.reader, path, hdf)) return nullptr;
+        if (!ahead.document) {
+            if (kx_err* err = result_document(ahead.text.view(), &ahead.document)) return err;
+        }
+        document = ahead.document.get();
     } else {
         kx::ResultText text;
         if (kx_err* err = qerl_query_text(statement, &text)) return err;
@@ -305,15 +320,20 @@ ReadAhead::ReadAhead(const std::vector<std::string>& data_paths) {
     if (statements.size() < 2) return;
     std::string document;
     for (const std::string& statement : statements) document += statement;
-    ReadAheadResult ahead;
-    kx_err* err = doc_for_query(document, &ahead.document);
-    if (!err) err = debug_qerl_check_error(ahead.document.get());
+    // Made in place: the reader's nodes point into the text.
+    ReadAheadResult& ahead = g_read_ahead.emplace();
+    kx_err* err = qerl_query_text(document, &ahead.text);
+    if (!err) ahead.plain = ahead.reader.read(ahead.text.view()) && ahead.reader.succeeded();
+    if (!err && !ahead.plain) {
+        err = result_document(ahead.text.view(), &ahead.document);
+        if (!err) err = debug_qerl_check_error(ahead.document.get());
+    }
     if (err) {
         kx_err_free(err);
+        g_read_ahead.reset();
         return;
     }
     ahead.statements.insert(statements.begin(), statements.end());
-    g_read_ahead = std::move(ahead);
     owner_ = true;
 }
 

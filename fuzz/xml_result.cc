@@ -1,7 +1,8 @@
 // The daemon's result documents into the page: a read of a data path
 // turns what the path selects into HDF (values, instance lists `<x>_s`
 // and their links, repeated siblings), which is answered as a poll's
-// JavaScript and placed into the page the way an action's data paths are.
+// JavaScript and placed into the page the way an action's data paths are,
+// alone and read ahead beside another path.
 // Afterwards the page is walked whole, links followed. A document the
 // result reader reads must convert as libxml2's tree converts it.
 //
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             request.page = page;
             kx_err_free(handle_js_request(&request, path.c_str()));
             kx_err_free(_exec_data_paths({path}, page, false));
+            // Beside a second read: both read ahead in one document.
+            kx_err_free(_exec_data_paths({path, "device.interface"}, page, false));
             size_t budget = 100000;
             walk(page, 0, &budget);
         }
