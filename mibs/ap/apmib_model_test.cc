@@ -860,8 +860,14 @@ TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     // file ends as it was.
     EXPECT_TRUE(testsupport::wait_until([&] { return testsupport::read_file(startup) == saved; }));
 
-    // /etc/pavo takes no file: the SET stands, its save fails afterwards.
-    testsupport::make_dirs(startup + ".new");
+    // /etc/pavo takes no file: the SET stands, its save fails afterwards. A
+    // save still under way holds the temporary file's name until it renames
+    // it.
+    ASSERT_TRUE(testsupport::wait_until([&] {
+        std::error_code error;
+        std::filesystem::create_directory(startup + ".new", error);
+        return std::filesystem::is_directory(startup + ".new");
+    }));
     ASSERT_EQ(set({beacon, "i", "500"}).status, 0);
     EXPECT_TRUE(testsupport::wait_until([&] {
         return system_.daemon().log().find("saving the running configuration failed") != std::string::npos;
