@@ -516,5 +516,28 @@ TEST_F(Dot11Test, UndoCopyIsTheModelsCurrentTextWrittenBackAsItIs) {
     EXPECT_EQ(model.writes.back(), "interface wlan1 wep-key-2=0102030405");
 }
 
+// RESERVE2 finds the row's instance with the undo copy; ACTION and UNDO
+// of the same request write that instance without asking again, even when
+// the interface's bss changed meanwhile.
+TEST_F(Dot11Test, ARowsInstanceIsFoundOnceAndKeptForTheRequest) {
+    const ColumnDef* col = find_column(*find_table("dot11StationConfigTable"), 12);  // dot11BeaconPeriod
+    Row row{{integer(9)}, {{12, integer(100)}}};
+    auto saved = save_column(*col, row, model);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->octets, "200");
+    model.put("interface", "wlan1", "bss", "wlan0bssvap0");
+    model.requests = 0;
+    ASSERT_EQ(write_column(*col, row, integer(300), model), SNMP_ERR_NOERROR);
+    EXPECT_EQ(model.requests, 1);
+    ASSERT_EQ(restore_column(*col, row, *saved, model), SNMP_ERR_NOERROR);
+    EXPECT_EQ(model.requests, 2);
+    EXPECT_EQ(model.writes, (std::vector<std::string>{"radio wlan1 beacon-interval=300",
+                                                      "radio wlan1 beacon-interval=200"}));
+    // A row copy of another request finds the instance anew.
+    Row fresh{{integer(9)}, {}};
+    ASSERT_EQ(write_column(*col, fresh, integer(400), model), SNMP_ERR_NOERROR);
+    EXPECT_EQ(model.writes.back(), "radio wlan0 beacon-interval=400");
+}
+
 }  // namespace
 }  // namespace dot11
