@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "admin/radio_rates.h"
 #include "admin/request_names.h"
 #include "framework/config.h"
+#include "framework/action.h"
 #include "framework/kxhdf.h"
+#include "framework/model_services.h"
 #include "framework/neo.h"
 #include "framework/qerl_statement.h"
 #include "framework/ui.h"
@@ -71,12 +74,65 @@ kx_err* check_radio_request(HDF* radios, HDF* basic, HDF* supported) {
     return nullptr;
 }
 
-kx_err* apply_mode(handler_context* context, const char* radio, const char* label, bool rate_inputs) {
+// The radios as the model holds them before the request's writes: what a
+// posted value is compared with, so that a form posted back as shown writes
+// nothing (and so commits and saves nothing).
+class HeldRadios {
+public:
+    // Reads the page's data ahead when a radio's setting is posted:
+    // the radios come from that answer, and so does the page when nothing
+    // is written (a write drops it, and the page reads the model anew).
+    HeldRadios(handler_context* context, HDF* radios) {
+        bool compared = false;
+        for (HDF* r = first_child(radios); r && !compared; r = hdf_obj_next(r)) {
+            compared = hdf_get_value(r, "mode", nullptr) || hdf_get_value(r, "channel", nullptr) ||
+                       hdf_get_value(r, "status", nullptr) || hdf_obj_child(r);
+        }
+        if (!compared) return;
+        if (context->request && context->request->actions) ahead_.emplace(context->request->actions->data);
+        HDF* read = nullptr;
+        kx_err_free(ui_get_data_object(context, "device.radio", &read));
+        radios_.reset(read);
+    }
+
+    // Whether the read gave the radio.
+    bool holds(const char* radio) const { return node(radio) != nullptr; }
+    // The radio's property (its name in the page's data) as held; none
+    // when the read gave none.
+    std::optional<std::string_view> value(const char* radio, const char* property) const {
+        const char* v = hdf_get_value(node(radio), property, nullptr);
+        return v ? std::optional<std::string_view>(v) : std::nullopt;
+    }
+    // Whether the posted value is the one held: a write of it would change
+    // nothing.
+    bool same(const char* radio, const char* property, std::string_view posted) const {
+        return value(radio, property) == posted;
+    }
+
+private:
+    HDF* node(const char* radio) const {
+        HDF* list = radios_ ? hdf_get_obj(radios_.get(), "radio_s") : nullptr;
+        for (HDF* r = first_child(list); r; r = hdf_obj_next(r)) {
+            const char* name = hdf_get_value(r, "name", nullptr);
+            if (name && std::strcmp(name, radio) == 0) return r;
+        }
+        return nullptr;
+    }
+
+    std::optional<kx::ReadAhead> ahead_;
+    kx::HdfPtr radios_;
+};
+
+kx_err* apply_mode(handler_context* context, const HeldRadios& held, const char* radio, const char* label,
+                   bool rate_inputs) {
     const char* keyword = _radio_mode_of_label(label);
-    char* current = nullptr;
-    kx_err_free(ui_get_data_valuef(context, "device.radio[%s].mode", &current, radio));
-    bool same = current && std::strcmp(current, keyword) == 0;
-    std::free(current);
+    bool same = held.same(radio, "mode", keyword);
+    if (!held.holds(radio)) {
+        char* current = nullptr;
+        kx_err_free(ui_get_data_valuef(context, "device.radio[%s].mode", &current, radio));
+        same = current && std::strcmp(current, keyword) == 0;
+        std::free(current);
+    }
     if (same) return nullptr;
     if (!rate_inputs) {
         if (kx_err* err = radio_set_default_rates(context, radio, keyword)) return err;
@@ -86,41 +142,45 @@ kx_err* apply_mode(handler_context* context, const char* radio, const char* labe
 
 // "Auto" (in any case: a static channel "auto" is no channel the model
 // takes) lets the radio pick its channel; anything else is a fixed channel.
-kx_err* apply_channel(handler_context* context, const char* radio, const char* channel) {
+// A channel the radio already has is not written again.
+kx_err* apply_channel(handler_context* context, const HeldRadios& held, const char* radio, const char* channel) {
     if (strcasecmp(channel, "Auto") == 0) {
+        if (held.same(radio, "channel_policy", "best")) return nullptr;
         return ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "best", radio);
     }
+    if (held.same(radio, "channel_policy", "static") && held.same(radio, "static_channel", channel)) return nullptr;
     if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "static", radio)) return err;
     return ui_execute_path_valuef(context, "update.device.radio[%s].static-channel", channel, radio);
 }
 
 // The first `super-ag` and the first `atheros-xr` one level below the
 // radio's input node.
-kx_err* apply_vendor_options(handler_context* context, HDF* input, const char* radio) {
+kx_err* apply_vendor_options(handler_context* context, const HeldRadios& held, HDF* input, const char* radio) {
     const char* super_ag = nullptr;
     const char* xr = nullptr;
     for (HDF* c = hdf_obj_child(input); c && !(super_ag && xr); c = hdf_obj_next(c)) {
         if (!super_ag) super_ag = hdf_get_value(c, "super-ag", nullptr);
         if (!xr) xr = hdf_get_value(c, "atheros-xr", nullptr);
     }
-    if (super_ag) {
+    if (super_ag && !held.same(radio, "super_ag", super_ag)) {
         if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].super-ag", super_ag, radio)) return err;
     }
-    if (xr) return ui_execute_path_valuef(context, "update.device.radio[%s].atheros-xr", xr, radio);
+    if (xr && !held.same(radio, "atheros_xr", xr)) return ui_execute_path_valuef(context, "update.device.radio[%s].atheros-xr", xr, radio);
     return nullptr;
 }
 
-kx_err* apply_radio(handler_context* context, HDF* input, const char* radio, bool rate_inputs) {
+kx_err* apply_radio(handler_context* context, const HeldRadios& held, HDF* input, const char* radio, bool rate_inputs) {
     if (const char* label = hdf_get_value(input, "mode", nullptr)) {
-        if (kx_err* err = apply_mode(context, radio, label, rate_inputs)) return err;
+        if (kx_err* err = apply_mode(context, held, radio, label, rate_inputs)) return err;
     }
-    if (const char* status = hdf_get_value(input, "status", nullptr)) {
+    const char* status = hdf_get_value(input, "status", nullptr);
+    if (status && !held.same(radio, "status", status)) {
         if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].status", status, radio)) return err;
     }
     if (const char* channel = hdf_get_value(input, "channel", nullptr)) {
-        if (kx_err* err = apply_channel(context, radio, channel)) return err;
+        if (kx_err* err = apply_channel(context, held, radio, channel)) return err;
     }
-    return apply_vendor_options(context, input, radio);
+    return apply_vendor_options(context, held, input, radio);
 }
 
 kx_err* insert_rates(handler_context* context, const char* rate_class, const char* radio,
@@ -239,13 +299,14 @@ kx_err* radio_handler(handler_context* context) {
     auto [radios, basic, supported] = inputs;
     if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
 
+    HeldRadios held(context, radios);
     if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
     if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
     const bool rate_inputs = basic || supported;
     for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
         const char* name = hdf_obj_name(r);
         if (!name) continue;
-        if (kx_err* err = apply_radio(context, r, name, rate_inputs)) return err;
+        if (kx_err* err = apply_radio(context, held, r, name, rate_inputs)) return err;
     }
 
     if (kx_err* err = ui_execute_action_paths(context)) return err;

@@ -52,6 +52,7 @@ char* copy(const std::string& text) { return strdup(text.c_str()); }
 // transaction does.
 kx_err* execute_write(const char* function, const std::string& statement) {
     if (const std::optional<std::string>& refusal = kx::write_refusal()) return APCONF_RAISE(function, "%s", refusal->c_str());
+    kx::forget_read_ahead();
     kx_err* err = _query_execute(statement);
     // A write the model took stands in the running configuration: it is saved with the request's.
     if (!err) kx::note_immediate_write();

@@ -200,6 +200,8 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
 }  // namespace
 
 kx_err* _write_transaction_add(const std::string& statement) {
+    // What was read ahead no longer holds for the reads after this write.
+    g_read_ahead.reset();
     if (!g_transaction) g_transaction.emplace();
     g_transaction->push_back(statement);
     return nullptr;
@@ -262,6 +264,8 @@ kx_err* finish_save() {
 }
 
 void note_immediate_write() { g_immediate_unsaved = true; }
+
+void forget_read_ahead() { g_read_ahead.reset(); }
 
 bool immediate_writes_unsaved() { return g_immediate_unsaved; }
 

@@ -66,6 +66,9 @@ kx_err* finish_save();
 // transaction's are: the request's sync saves them, and a request that ends
 // without one saves them at its end (save_immediate_writes).
 void note_immediate_write();
+// Drops what was read ahead: a write is under way, and the reads after it
+// ask the model again.
+void forget_read_ahead();
 bool immediate_writes_unsaved();
 kx_err* save_immediate_writes();
 
@@ -75,7 +78,8 @@ kx_err* save_immediate_writes();
 // model again. Selects whose parts could not be told apart in a common
 // result (one class read twice other than by distinct instance names) are
 // left to run alone, and so is everything when the common read fails, so
-// each read's answer and errors stay its own.
+// each read's answer and errors stay its own. A write drops the common
+// result: the reads after it ask the model again.
 class ReadAhead {
 public:
     explicit ReadAhead(const std::vector<std::string>& data_paths);

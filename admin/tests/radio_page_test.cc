@@ -156,8 +156,8 @@ TEST_F(RadioPage, StatusAndVendorOptions) {
                              {"radio.wlan1.first.super-ag", "yes"},
                              {"radio.wlan1.second.super-ag", "no"},
                              {"radio.wlan1.second.atheros-xr", "yes"}});
-    expect_committed({update("wlan1", "status", "up"), update("wlan1", "super-ag", "yes"),
-                      update("wlan1", "atheros-xr", "yes")});
+    // wlan1 is up already: its status is not written again.
+    expect_committed({update("wlan1", "super-ag", "yes"), update("wlan1", "atheros-xr", "yes")});
     EXPECT_EQ(property("radio", "wlan1", "super-ag"), "yes");
     EXPECT_EQ(property("radio", "wlan1", "atheros-xr"), "yes");
     EXPECT_TRUE(has_line(hostapd_file("wlan1"), "atheros_xr=1")) << hostapd_file("wlan1");
@@ -182,6 +182,62 @@ TEST_F(RadioPage, AChannelTheCountryDoesNotAllowChangesNothing) {
     EXPECT_NE(admintest::page_errors(page).find("refuses the value of static-channel"), std::string::npos) << page;
     EXPECT_EQ(property("radio", "wlan0", "status"), "up");
     EXPECT_EQ(property("radio", "wlan0", "channel-policy"), "best");
+}
+
+// The settings form of a radio as a browser posts it back from the page:
+// each <select> of the form with its selected option.
+Form settings_form(const std::string& page, const std::string& radio) {
+    Form form{{"action", "radio"}};
+    const std::regex field("<select id=\"[^\"]*\" name=\"(radio\\." + radio +
+                           "\\.[^\"]*)\">[^]*?<option value=\"([^\"]*)\" selected>");
+    for (std::sregex_iterator m(page.begin(), page.end(), field), end; m != end; ++m) {
+        form.emplace_back((*m)[1].str(), (*m)[2].str());
+    }
+    return form;
+}
+
+// Each radio's settings form posted back as shown, in the factory default
+// and after changes: nothing committed or saved, the page read in one
+// request, and the page the same as the one shown.
+TEST_F(RadioPage, TheSettingsFormPostedBackAsShownWritesNothing) {
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            post({{"action", "radio"},
+                  {"radio.wlan0.channel", "11"},
+                  {"radio.wlan0.status", "down"},
+                  {"radio.wlan1.channel", "Auto"},
+                  {"radio.wlan1.options.super-ag", "yes"}});
+            ASSERT_EQ(committed_.size(), 1u);
+        }
+        admintest::Response shown = admintest::get("action=radio");
+        ASSERT_FALSE(shown.failed) << shown.error;
+        for (const char* radio : {"wlan0", "wlan1"}) {
+            Form form = settings_form(shown.text, radio);
+            ASSERT_EQ(form.size(), 6u) << radio << "\n" << shown.text;
+            std::string page = post(form);
+            EXPECT_TRUE(committed_.empty()) << radio << " round " << round;
+            EXPECT_EQ(saves_, 0) << radio;
+            EXPECT_EQ(tap_->requests().size(), 1u) << radio;
+            EXPECT_EQ(page, shown.text) << radio;
+        }
+    }
+    EXPECT_EQ(property("radio", "wlan0", "static-channel"), "11");
+    EXPECT_EQ(property("radio", "wlan0", "status"), "down");
+}
+
+// A form that changes one setting writes that setting only, and the page
+// shows the model after the write.
+TEST_F(RadioPage, TheSettingsFormWithOneChangeWritesThatChange) {
+    admintest::Response shown = admintest::get("action=radio");
+    ASSERT_FALSE(shown.failed) << shown.error;
+    Form form = settings_form(shown.text, "wlan0");
+    for (auto& [name, value] : form) {
+        if (name == "radio.wlan0.channel") value = "6";
+    }
+    std::string page = post(form);
+    expect_committed({update("wlan0", "channel-policy", "static"), update("wlan0", "static-channel", "6")});
+    EXPECT_NE(page.find("<option value=\"6\" selected>"), std::string::npos) << page;
+    EXPECT_EQ(admintest::page_errors(page), "");
 }
 
 struct RefusedCase {

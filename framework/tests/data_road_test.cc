@@ -235,6 +235,25 @@ TEST_F(DataRoad, ReadsMadeTogetherAnswerAsReadsMadeAlone) {
     }
 }
 
+// A common answer beyond the result reader's plain form (a text that is no
+// ASCII) is read through libxml2, and reads as the plain one would.
+TEST_F(DataRoad, ReadsMadeTogetherBeyondThePlainFormAnswerAlike) {
+    ASSERT_EQ(_query_execute("<write-transaction><update><service-set name=\"wlan0\"><ssid>caf\xc3\xa9</ssid>"
+                             "</service-set></update></write-transaction>"),
+              nullptr);
+    write_file(ui() + "/ssids.cs",
+               "<html><body>ssids=<?cs var:device.service_set_s.wlan0.ssid ?>,<?cs var:device.service_set_s.wlan1.ssid ?>;"
+               "radios=<?cs each:r = device.radio_s ?><?cs var:name(r) ?>:<?cs var:r.channel ?> <?cs /each ?>;"
+               "err=<?cs var:html_escape(KX.err) ?>;</body></html>");
+    config("actions.ssids {\n  data = device.radio device.service-set[wlan0].ssid device.service-set[wlan1].ssid\n"
+           "  targets.page = ssids.cs\n}\n");
+    std::string out = serve(get_env("action=ssids"));
+    EXPECT_EQ(between(out, "ssids=", ";"), "caf\xc3\xa9,") << out;
+    EXPECT_EQ(between(out, "radios=", ";"), "wlan0:6 wlan1:36 ");
+    EXPECT_EQ(between(out, "err=", ";"), "");
+    EXPECT_EQ(device_reads().size(), 3u);
+}
+
 TEST_F(DataRoad, ADotFirstInTheActionsDataSuppressesTheGlobals) {
     config(kPages);
     std::string out = serve(get_env("action=bare"));
