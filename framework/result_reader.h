@@ -44,6 +44,8 @@ public:
     // Whether the result's rc holds exactly "0": a result to be read as
     // data, with no error to report.
     bool succeeded() const;
+    // The document's element; none before a successful read.
+    const ResultNode* root() const { return root_; }
     // The elements "/qerl_result/dataset/<path>" selects, in document order,
     // for an object path whose parts are names, each with instance names
     // "[name]" and conditions "(...)" (which hold for every element: the

@@ -1,11 +1,11 @@
-// The rows of the daemon's answer to a <select> document. The answer is
-// read by a scanner of the shape the daemon writes (a result element with
-// rc, counter and error texts and a dataset of objects, each a name
-// attribute and property elements of text); an answer of any other shape
-// (a declaration, comments, blanks between elements, nested elements, a
-// character XML does not allow) is read by libxml2, which answers it as
-// the scanner would have. A select is answered on every agent request that
-// reads the model, so the scanner spares libxml2's tree on each.
+// The rows of the daemon's answer to a <select> document. An answer of the
+// plain form the daemon writes (a result element with rc, counter and error
+// texts and a dataset of objects, each a name attribute and property
+// elements of text) is read by the result reader that webadmin's data
+// services use too, without libxml2's tree; an answer of any other shape (a
+// declaration, comments, blanks between elements, nested elements,
+// character references) is read by libxml2, which answers it alike. A
+// select is answered on every agent request that reads the model.
 #pragma once
 
 #include <optional>
