@@ -223,11 +223,17 @@ void place_channel_numbers(HDF* page) {
             nerr_ignore(&neo);
             continue;
         }
+        // A new list's numbers are appended, without a search for each.
+        const bool fresh = !hdf_obj_child(node);
         int i = 0;
         for (int number : numbers) {
             char index[12] = {}, text[12] = {};
             std::to_chars(index, index + sizeof index - 1, i++);
             std::to_chars(text, text + sizeof text - 1, number);
+            if (fresh) {
+                kx::append_child(node, index, text);
+                continue;
+            }
             neo = hdf_set_value(node, index, text);
             nerr_ignore(&neo);
         }
