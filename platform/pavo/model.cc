@@ -5,7 +5,7 @@
 #include <functional>
 
 int pavo_class::find(std::string_view property) const {
-    auto it = index.find(std::string(property));
+    auto it = index.find(property);
     return it == index.end() ? -1 : it->second;
 }
 

@@ -44,7 +44,12 @@ struct pavo_class {
     // (the superclass's, then the own ones) and the lookup by name or alias.
     const pavo_class* superclass = nullptr;
     std::vector<const pavo_property*> props;
-    std::unordered_map<std::string, int> index;
+    // Looked up by a string_view without a copy of the name.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> index;
 
     int find(std::string_view property) const;
     const pavo_property* property(std::string_view name) const;

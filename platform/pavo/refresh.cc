@@ -49,8 +49,9 @@ void run_refresher(pavo_refresher* refresher, pavo_refresh_info* info) {
         if (!info->wants_instance(instance)) continue;
         if (refresher->instance_fn) refresher->instance_fn(instance);
         for (const auto& [property, fn] : refresher->property_fns) {
+            if (!info->wants_property(property)) continue;
             int index = instance->cls->find(property);
-            if (index < 0 || !info->wants_property(property)) continue;
+            if (index < 0) continue;
             // Copied at once: the function may answer from a static buffer.
             const char* value = fn(instance, property.c_str(), info);
             instance->set(index, value ? std::optional<std::string>(value) : std::nullopt);
