@@ -227,6 +227,114 @@ void read_statements(xmlNode* parent, std::vector<Statement>* out, bool in_trans
     }
 }
 
+// ---- reading a plain select without libxml2 ----
+
+// The documents the query library sends for reads: the declaration, then
+// <qerl> with select statements of class elements (a name and a refresh
+// attribute at most) that list empty property elements, nothing else.
+// read_plain_selects() reads exactly those, as read_statements() would, and
+// declines anything else (entities, comments, blanks, other attributes,
+// characters outside printable ASCII, a where clause, another statement),
+// which is then parsed by libxml2 and read by read_statements().
+class PlainSelects {
+public:
+    explicit PlainSelects(std::string_view text) : text_(text) {}
+
+    bool read(std::vector<Statement>* out) {
+        if (!take("<?xml version=\"1.0\"?><qerl>")) return false;
+        while (take("<select>")) {
+            Statement s;
+            s.number = static_cast<int>(out->size()) + 1;
+            while (!take("</select>")) {
+                if (!target(&s)) return false;
+            }
+            if (s.targets.empty()) return false;
+            out->push_back(std::move(s));
+        }
+        if (out->empty() || !take("</qerl>")) return false;
+        for (; at_ < text_.size(); ++at_) {
+            char c = text_[at_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kLongestName = 1024;
+
+    bool take(std::string_view what) {
+        if (text_.substr(at_, what.size()) != what) return false;
+        at_ += what.size();
+        return true;
+    }
+
+    std::optional<std::string_view> name() {
+        size_t start = at_;
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+        auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+        if (at_ >= text_.size() || !letter(text_[at_])) return std::nullopt;
+        while (at_ < text_.size() && (letter(text_[at_]) || digit(text_[at_]))) ++at_;
+        if (at_ - start > kLongestName) return std::nullopt;
+        return text_.substr(start, at_ - start);
+    }
+
+    // ="value" or ='value' of printable ASCII without markup or the quote.
+    std::optional<std::string> value() {
+        if (!take("=") || at_ >= text_.size()) return std::nullopt;
+        char quote = text_[at_];
+        if (quote != '"' && quote != '\'') return std::nullopt;
+        size_t start = ++at_;
+        for (; at_ < text_.size() && text_[at_] != quote; ++at_) {
+            char c = text_[at_];
+            if (c < 0x20 || c > 0x7e || c == '<' || c == '&') return std::nullopt;
+        }
+        if (at_ >= text_.size()) return std::nullopt;
+        return std::string(text_.substr(start, at_++ - start));
+    }
+
+    // A class element and its empty property elements.
+    bool target(Statement* s) {
+        if (!take("<")) return false;
+        std::optional<std::string_view> cls = name();
+        if (!cls) return false;
+        Target t;
+        t.class_name = std::string(*cls);
+        bool has_refresh = false;
+        while (take(" ")) {
+            std::optional<std::string_view> attribute = name();
+            if (!attribute) return false;
+            std::optional<std::string> v = value();
+            if (!v) return false;
+            if (*attribute == "name" && !t.name) {
+                t.name = std::move(*v);
+            } else if (*attribute == "refresh" && !has_refresh) {
+                has_refresh = true;
+                t.refresh_now = *v == "now";
+            } else {
+                return false;
+            }
+        }
+        if (take("/>")) {
+            s->targets.push_back(std::move(t));
+            return true;
+        }
+        if (!take(">")) return false;
+        while (!take("</")) {
+            if (!take("<")) return false;
+            std::optional<std::string_view> property = name();
+            if (!property) return false;
+            if (!take("/>") && !(take("></") && take(*property) && take(">"))) return false;
+            t.values.emplace_back(std::string(*property), std::string());
+        }
+        if (!take(*cls) || !take(">")) return false;
+        s->targets.push_back(std::move(t));
+        return true;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
 // ---- evaluating ----
 
 class Evaluation {
@@ -599,23 +707,11 @@ Answer answered(std::string text) {
 
 }  // namespace
 
-Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool refresh) {
-    if (request.size() > wire::kMaxRequest) return answered(error_result(kTooLarge, "request too large"));
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
-        request.data(), static_cast<int>(request.size()), "request.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) return answered(error_result(kMalformed, "the request is not a well-formed XML document"));
-    // No document type: it could declare entities that expand without bound.
-    if (doc->intSubset || doc->extSubset)
-        return answered(error_result(kMalformed, "document type declarations are not accepted"));
-    xmlNode* root = xmlDocGetRootElement(doc.get());
-    std::string root_name = root ? name_of(root) : "";
+namespace {
+
+// Evaluates the statements read from a request.
+Answer evaluate(std::vector<Statement>& statements, bool reads_only, bool refresh, bool save_queued) {
     try {
-        if (root_name == "get_conf") return answered(config_document(*daemon().running, false));
-        if (root_name != "qerl") refuse(kMalformed, "the request is not a QERL document");
-        std::vector<Statement> statements;
-        read_statements(root, &statements, false);
-        if (statements.empty()) refuse(kMalformed, "the request holds no statement");
         if (daemon().settings.debug >= 3) {
             // What was asked, by names only: values may be secrets.
             std::string asked;
@@ -624,7 +720,7 @@ Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool
             }
             log(3, "request: %s\n", asked.c_str());
         }
-        Evaluation evaluation(reads_only, refresh, attribute(root, "save").value_or("") == "queued");
+        Evaluation evaluation(reads_only, refresh, save_queued);
         for (Statement& s : statements) evaluation.run(s);
         evaluation.finish();
         Answer answer;
@@ -645,6 +741,34 @@ Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool
         answer.writes = true;
         return answer;
     }
+}
+
+}  // namespace
+
+Answer evaluate_request_deferred(std::string_view request, bool reads_only, bool refresh) {
+    if (request.size() > wire::kMaxRequest) return answered(error_result(kTooLarge, "request too large"));
+    std::vector<Statement> statements;
+    if (PlainSelects(request).read(&statements)) return evaluate(statements, reads_only, refresh, false);
+    statements.clear();
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(
+        request.data(), static_cast<int>(request.size()), "request.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) return answered(error_result(kMalformed, "the request is not a well-formed XML document"));
+    // No document type: it could declare entities that expand without bound.
+    if (doc->intSubset || doc->extSubset)
+        return answered(error_result(kMalformed, "document type declarations are not accepted"));
+    xmlNode* root = xmlDocGetRootElement(doc.get());
+    std::string root_name = root ? name_of(root) : "";
+    try {
+        if (root_name == "get_conf") return answered(config_document(*daemon().running, false));
+        if (root_name != "qerl") refuse(kMalformed, "the request is not a QERL document");
+        read_statements(root, &statements, false);
+        if (statements.empty()) refuse(kMalformed, "the request holds no statement");
+    } catch (const Refusal& r) {
+        log(2, "request refused: %s\n", r.message.c_str());
+        return answered(error_result(r.rc, r.message));
+    }
+    return evaluate(statements, reads_only, refresh, attribute(root, "save").value_or("") == "queued");
 }
 
 std::string answer_after_save(const Answer& answer, const std::string& save_failure) {

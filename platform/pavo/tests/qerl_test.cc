@@ -326,5 +326,47 @@ TEST_F(QerlTest, HostileRequestsGetAnErrorAndTheDaemonGoesOn) {
     EXPECT_TRUE(daemon_->running());
 }
 
+// Selects in the query library's plain form are read without libxml2; the
+// same document with a comment in it goes through libxml2. Both must answer
+// alike, for documents read either way and for those refused.
+TEST_F(QerlTest, PlainSelectsAnswerAsParsedOnes) {
+    const std::string long_name(200, 'n');
+    const std::vector<std::string> bodies = {
+        "<select><radio><channel></channel><mode/></radio></select>",
+        "<select><radio name=\"wlan0\" refresh=\"now\"><channel/></radio></select>",
+        "<select><radio refresh='later' name='wlan1'><channel/></radio></select>",
+        "<select><radio name=\"wlan0\"><channel/></radio><host><id/></host></select><select><interface/></select>",
+        "<select><interface name=\"eth0\"/></select>",
+        "<select><nosuch/></select>",
+        "<select><radio><nosuch/></radio></select>",
+        "<select><radio name=\"a>b'c\"/></select>",
+        "<select><radio name=\"\"/></select>",
+        "<select><radio name=\"" + long_name + "\"/></select>",
+        "<select><" + long_name + "/></select>",
+        "<select><radio name=\"wlan0\" name=\"wlan1\"/></select>",
+        "<select><radio name=\"wlan9\" properties=\"all\"/></select>",
+        "<select></select>",
+        "<select/>",
+        "<select><radio><channel>6</channel></radio></select>",
+        "<select><radio><channel remove=\"yes\"/></radio></select>",
+        "<select><radio><channel></mode></radio></select>",
+        "<select><radio><channel/></radiox></select>",
+        "<select><radio><channel/></radio></select><update><radio name=\"wlan0\"><channel>6</channel></radio></update>",
+        "<select><interface><status/></interface></select><where><eq><property>type</property><value>vlan</value></eq></where>",
+        "<select><radio name=\"wlan0\"><channel/></radio></select></qerl>\n",
+        "<select><radio name=\"wlan0\"><channel/></radio></select></qerl>x",
+        "<select><radio name=\"wlan0\"><channel/></radio>",
+    };
+    for (const std::string& body : bodies) {
+        const std::string plain = "<?xml version=\"1.0\"?><qerl>" + body + "</qerl>";
+        const std::string parsed = "<?xml version=\"1.0\"?><qerl><!---->" + body + "</qerl>";
+        EXPECT_EQ(testsupport::qerl_eval(plain), testsupport::qerl_eval(parsed)) << body;
+    }
+    // A read through the plain path gives what the worked examples show.
+    EXPECT_EQ(testsupport::qerl_eval("<?xml version=\"1.0\"?><qerl><select><radio name=\"wlan0\"><channel/></radio>"
+                                     "</select></qerl>"),
+              ok("<radio name=\"wlan0\"><channel>6</channel></radio>", 1));
+}
+
 }  // namespace
 }  // namespace pavotest
