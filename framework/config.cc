@@ -41,6 +41,7 @@ struct HdfFile {
     std::string text;          // the file's bytes, once taken
     bool text_taken = false;
     bool text_failed = false;
+    unsigned char type = DT_UNKNOWN;   // as the directory listing gave it
 };
 struct DirFiles {
     bool listed = false;
@@ -61,7 +62,11 @@ DirFiles& dir_files(const std::string& dir) {
     d.listed = true;
     if (DIR* handle = opendir(dir.empty() ? "." : dir.c_str())) {
         while (dirent* entry = readdir(handle)) {
-            if (hdf_file_name(entry->d_name)) d.files.emplace_back().name = entry->d_name;
+            if (hdf_file_name(entry->d_name)) {
+                HdfFile& file = d.files.emplace_back();
+                file.name = entry->d_name;
+                file.type = entry->d_type;
+            }
         }
         closedir(handle);
     }
@@ -78,23 +83,23 @@ bool file_text(const std::string& dir, HdfFile& file) {
         file.text_taken = true;
         int fd = open(file_path(dir, file).c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A file the listing gave as plain needs no second look.
+        if (fd < 0 || (file.type != DT_REG && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))) {
             file.text_failed = true;
         } else {
-            // Room for one byte more than the file holds: a read that does
-            // not fill it has reached the end, with no second read to say so.
-            size_t room = static_cast<size_t>(st.st_size) + 1;
-            size_t have = 0;
+            // A read that does not fill the buffer has reached the end, with
+            // no second read to say so; the text takes the bytes read.
+            char buffer[8192];
             for (;;) {
-                file.text.resize(have + room);
-                ssize_t n = read(fd, file.text.data() + have, room);
+                ssize_t n = read(fd, buffer, sizeof buffer);
                 if (n < 0 && errno == EINTR) continue;
-                if (n < 0) file.text_failed = true;
-                if (n > 0) have += static_cast<size_t>(n);
-                if (n <= 0 || static_cast<size_t>(n) < room) break;
-                room = 8192;   // it grew meanwhile
+                if (n < 0) {
+                    file.text_failed = true;
+                    break;
+                }
+                file.text.append(buffer, static_cast<size_t>(n));
+                if (static_cast<size_t>(n) < sizeof buffer) break;
             }
-            file.text.resize(have);
         }
         if (fd >= 0) close(fd);
     }
@@ -176,7 +181,11 @@ Walk add_tree(std::vector<std::string>& dirs, const std::string& path, bool know
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (record && hdf_file_name(name)) files.files.emplace_back().name = name;
+        if (record && hdf_file_name(name)) {
+            HdfFile& file = files.files.emplace_back();
+            file.name = name;
+            file.type = entry->d_type;
+        }
         if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) continue;
         std::string child = path + "/" + name;
         if (child.size() > 4095) continue;

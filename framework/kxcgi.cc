@@ -72,6 +72,8 @@ const std::pair<const char*, CSSTRFUNC> kBuiltinFunctions[] = {
     {"localize_vars", _localize_vars_strfunc},
 };
 
+constexpr size_t kPageRoom = 32 * 1024;
+
 NEOERR* render_callback(void* ctx, char* text) {
     static_cast<std::string*>(ctx)->append(text);
     return STATUS_OK;
@@ -170,7 +172,10 @@ kx_err* _cs_render(CGI* cgi, const char* text, kx_err* (*late_errors)(), bool (*
     err = cs_parse_string(cs, buffer, std::strlen(buffer));
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
     if (debug_dump_requested(cgi->hdf)) return write_debug_dump(cs, cgi->hdf);
+    // Room for a common page from the start: the text does not move as it
+    // grows, and only the pages it is written into are ever touched.
     std::string page;
+    page.reserve(kPageRoom);
     err = cs_render(cs, &page, render_callback);
     if (err) return KX_NEO_RAISE(err, kUnit, "A CGI error has occurred while rendering");
     if (kx_err* late = late_errors ? late_errors() : nullptr) {
