@@ -171,6 +171,33 @@ TEST_F(ConfigTest, VisitAfterNamedDataParsesOnlyFilesThatCanHoldIt) {
     kx_err_free(err);
 }
 
+// A file's text is taken whole however long it is (the words sought may
+// stand at its end), and a listed name that is no plain file still fails
+// the visit.
+TEST_F(ConfigTest, VisitTakesLongFilesWholeAndRefusesWhatIsNoFile) {
+    std::string ui = dir.path() + "/ui";
+    std::string comments;
+    while (comments.size() < 40000) comments += "# a line of comment to make the file long\n";
+    write_file(ui + "/long.hdf", comments + "actions.radio.data = device.radio\n");
+    load("application.searchpath = " + ui + "\n");
+    std::vector<std::string> seen;
+    auto visitor = [](void* ctx, HDF* data) -> kx_err* {
+        static_cast<std::vector<std::string>*>(ctx)->push_back(kx::value_of(data, "actions.radio.data"));
+        return nullptr;
+    };
+    ASSERT_EQ(kx::visit_search_dir_files(&seen, visitor, {"actions", "radio"}), nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"device.radio"}));
+
+    make_dirs(ui + "/sub.hdf");
+    kx::framework_reset();
+    load("application.searchpath = " + ui + "\n");
+    seen.clear();
+    kx_err* err = kx::visit_search_dir_files(&seen, visitor, {"actions", "radio"});
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(std::string(err->message), "_visit_search_dirs, error occurred while reading file: " + ui + "/sub.hdf");
+    kx_err_free(err);
+}
+
 int by_value(HDF* a, HDF* b) { return std::stoi(hdf_obj_value(a)) - std::stoi(hdf_obj_value(b)); }
 
 TEST_F(ConfigTest, SortIsStableAndCanRenumber) {
