@@ -459,9 +459,17 @@ private:
         if (!working_ && refresh_) refresh_for(t);
         if (t.cls->type == PAVO_CLASS_SINGLETON && t.name) return;  // a singleton has no names
         std::vector<Instance*> objects = chosen(view(), s, t);
+        // The named properties' indexes, found once for each class met.
+        const Class* indexed = nullptr;
+        std::vector<int> indexes;
         for (size_t k = 0; k < objects.size(); ++k) {
             size_t before = dataset_.size();
-            append_object(t, *objects[k]);
+            if (objects[k]->cls != indexed && !t.values.empty()) {
+                indexed = objects[k]->cls;
+                indexes.clear();
+                for (const auto& [name, unused] : t.values) indexes.push_back(indexed->find(name));
+            }
+            append_object(t, *objects[k], indexes);
             ++counter_;
             // A list of thousands would grow the dataset many times over:
             // room for the rest, reckoned from the first object.
@@ -481,7 +489,8 @@ private:
         pavo::refresh(&info);
     }
 
-    void append_object(const Target& t, const Instance& i) {
+    // indexes: those of the target's named properties in the object's class.
+    void append_object(const Target& t, const Instance& i, const std::vector<int>& indexes) {
         dataset_ += '<';
         dataset_ += t.class_name;
         if (i.name) {
@@ -505,7 +514,7 @@ private:
             for (size_t p = 0; p < i.cls->props.size(); ++p)
                 property(i.cls->props[p]->name, static_cast<int>(p));
         } else {
-            for (const auto& [name, unused] : t.values) property(name, i.cls->find(name));
+            for (size_t p = 0; p < t.values.size(); ++p) property(t.values[p].first, indexes[p]);
         }
         dataset_ += "</";
         dataset_ += t.class_name;

@@ -19,10 +19,17 @@ namespace pavo {
 
 bool RefreshCache::fresh(const pavo_refresh_info& info, std::chrono::milliseconds ttl) {
     auto now = std::chrono::steady_clock::now();
-    std::string key = info.cls->name + '[' + (info.instance ? *info.instance : std::string("*")) + ']';
-    for (const std::string& p : info.properties) key += ' ' + p;
     // A refresh of everything of the class serves every later read of it.
-    std::string all = info.cls->name + "[*]";
+    std::string all = info.cls->name;
+    all += "[*]";
+    std::string key = info.cls->name;
+    key += '[';
+    key += info.instance ? std::string_view(*info.instance) : std::string_view("*");
+    key += ']';
+    for (const std::string& p : info.properties) {
+        key += ' ';
+        key += p;
+    }
     for (const std::string* k : {&all, &key}) {
         auto it = last_.find(*k);
         if (it != last_.end() && now - it->second < ttl) return true;
