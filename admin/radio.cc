@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,6 +83,7 @@ public:
     // Reads the page's data ahead when a radio's setting is posted:
     // the radios come from that answer, and so does the page when nothing
     // is written (a write drops it, and the page reads the model anew).
+    // The values are copied: the answer does not outlive a write.
     HeldRadios(handler_context* context, HDF* radios) {
         bool compared = false;
         for (HDF* r = first_child(radios); r && !compared; r = hdf_obj_next(r)) {
@@ -90,37 +92,52 @@ public:
         }
         if (!compared) return;
         if (context->request && context->request->actions) ahead_.emplace(context->request->actions->data);
-        HDF* read = nullptr;
-        kx_err_free(ui_get_data_object(context, "device.radio", &read));
-        radios_.reset(read);
+        for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
+            const char* name = hdf_obj_name(r);
+            if (!name) continue;
+            std::optional<std::map<std::string, std::string>> held = kx::read_ahead_properties("radio", name);
+            if (!held) held = read_radio(context, name);
+            if (held && !held->empty()) radios_.emplace(name, std::move(*held));
+        }
     }
 
     // Whether the read gave the radio.
-    bool holds(const char* radio) const { return node(radio) != nullptr; }
-    // The radio's property (its name in the page's data) as held; none
-    // when the read gave none.
-    std::optional<std::string_view> value(const char* radio, const char* property) const {
-        const char* v = hdf_get_value(node(radio), property, nullptr);
-        return v ? std::optional<std::string_view>(v) : std::nullopt;
-    }
-    // Whether the posted value is the one held: a write of it would change
-    // nothing.
+    bool holds(const char* radio) const { return radios_.count(radio) != 0; }
+    // Whether the posted value is the one held (model property names): a
+    // write of it would change nothing.
     bool same(const char* radio, const char* property, std::string_view posted) const {
-        return value(radio, property) == posted;
+        auto r = radios_.find(radio);
+        if (r == radios_.end()) return false;
+        auto v = r->second.find(property);
+        return v != r->second.end() && v->second == posted;
     }
 
 private:
-    HDF* node(const char* radio) const {
-        HDF* list = radios_ ? hdf_get_obj(radios_.get(), "radio_s") : nullptr;
+    // The radio's values from a read of the class converted into HDF, for
+    // an answer the common read does not serve plainly.
+    static std::optional<std::map<std::string, std::string>> read_radio(handler_context* context, const char* radio) {
+        HDF* read = nullptr;
+        kx_err_free(ui_get_data_object(context, "device.radio", &read));
+        kx::HdfPtr owned(read);
+        HDF* list = read ? hdf_get_obj(read, "radio_s") : nullptr;
         for (HDF* r = first_child(list); r; r = hdf_obj_next(r)) {
             const char* name = hdf_get_value(r, "name", nullptr);
-            if (name && std::strcmp(name, radio) == 0) return r;
+            if (!name || std::strcmp(name, radio) != 0) continue;
+            std::map<std::string, std::string> values;
+            for (const char* property : kComparedProperties) {
+                std::string node = property;
+                for (size_t i = 1; i < node.size(); ++i) node[i] = node[i] == '-' ? '_' : node[i];
+                if (const char* v = hdf_get_value(r, node.c_str(), nullptr)) values.emplace(property, v);
+            }
+            return values;
         }
-        return nullptr;
+        return std::nullopt;
     }
 
+    static constexpr const char* kComparedProperties[] = {"mode", "status", "channel-policy", "static-channel",
+                                                          "super-ag", "atheros-xr"};
     std::optional<kx::ReadAhead> ahead_;
-    kx::HdfPtr radios_;
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> radios_;
 };
 
 kx_err* apply_mode(handler_context* context, const HeldRadios& held, const char* radio, const char* label,
@@ -145,10 +162,10 @@ kx_err* apply_mode(handler_context* context, const HeldRadios& held, const char*
 // A channel the radio already has is not written again.
 kx_err* apply_channel(handler_context* context, const HeldRadios& held, const char* radio, const char* channel) {
     if (strcasecmp(channel, "Auto") == 0) {
-        if (held.same(radio, "channel_policy", "best")) return nullptr;
+        if (held.same(radio, "channel-policy", "best")) return nullptr;
         return ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "best", radio);
     }
-    if (held.same(radio, "channel_policy", "static") && held.same(radio, "static_channel", channel)) return nullptr;
+    if (held.same(radio, "channel-policy", "static") && held.same(radio, "static-channel", channel)) return nullptr;
     if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "static", radio)) return err;
     return ui_execute_path_valuef(context, "update.device.radio[%s].static-channel", channel, radio);
 }
@@ -162,10 +179,10 @@ kx_err* apply_vendor_options(handler_context* context, const HeldRadios& held, H
         if (!super_ag) super_ag = hdf_get_value(c, "super-ag", nullptr);
         if (!xr) xr = hdf_get_value(c, "atheros-xr", nullptr);
     }
-    if (super_ag && !held.same(radio, "super_ag", super_ag)) {
+    if (super_ag && !held.same(radio, "super-ag", super_ag)) {
         if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].super-ag", super_ag, radio)) return err;
     }
-    if (xr && !held.same(radio, "atheros_xr", xr)) return ui_execute_path_valuef(context, "update.device.radio[%s].atheros-xr", xr, radio);
+    if (xr && !held.same(radio, "atheros-xr", xr)) return ui_execute_path_valuef(context, "update.device.radio[%s].atheros-xr", xr, radio);
     return nullptr;
 }
 

@@ -267,6 +267,28 @@ void note_immediate_write() { g_immediate_unsaved = true; }
 
 void forget_read_ahead() { g_read_ahead.reset(); }
 
+std::optional<std::map<std::string, std::string>> read_ahead_properties(const std::string& cls,
+                                                                        const std::string& name) {
+    if (!g_read_ahead || !g_read_ahead->plain) return std::nullopt;
+    std::string statement;
+    if (kx_err* err = _path_to_query("select", cls.c_str(), nullptr, &statement)) {
+        kx_err_free(err);
+        return std::nullopt;
+    }
+    if (!g_read_ahead->statements.count(statement)) return std::nullopt;
+    std::optional<std::vector<const ResultNode*>> selected = g_read_ahead->reader.select(cls + "[" + name + "]");
+    if (!selected) return std::nullopt;
+    std::map<std::string, std::string> values;
+    if (selected->empty()) return values;
+    for (const ResultNode* p = selected->front()->children; p; p = p->next) {
+        // A property of one text; an empty or nested one is left out.
+        const ResultNode* text = p->children;
+        if (p->name.empty() || !text || !text->name.empty() || text->children || text->next) continue;
+        values.emplace(std::string(p->name), std::string(text->text));
+    }
+    return values;
+}
+
 bool immediate_writes_unsaved() { return g_immediate_unsaved; }
 
 kx_err* save_immediate_writes() {

@@ -7,6 +7,8 @@
 
 #include <ClearSilver.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,12 @@ void note_immediate_write();
 // Drops what was read ahead: a write is under way, and the reads after it
 // ask the model again.
 void forget_read_ahead();
+// The properties of one object as the common result read ahead holds them
+// (model names, raw texts), without a conversion into HDF: for a class
+// whose whole select took part in it, and a result of the plain form;
+// none otherwise. Empty when the object is not in the result.
+std::optional<std::map<std::string, std::string>> read_ahead_properties(const std::string& cls,
+                                                                        const std::string& name);
 bool immediate_writes_unsaved();
 kx_err* save_immediate_writes();
 

@@ -208,6 +208,10 @@ TEST_F(RadioPage, TheSettingsFormPostedBackAsShownWritesNothing) {
                   {"radio.wlan1.channel", "Auto"},
                   {"radio.wlan1.options.super-ag", "yes"}});
             ASSERT_EQ(committed_.size(), 1u);
+            // A network name beyond ASCII: the page's answer goes through
+            // libxml2, and the radios are compared from their HDF.
+            post({{"action", "radio_interface_update"}, {"radio_interface.wlan0.ssid", "caf\xc3\xa9"}});
+            ASSERT_EQ(committed_.size(), 1u);
         }
         admintest::Response shown = admintest::get("action=radio");
         ASSERT_FALSE(shown.failed) << shown.error;
@@ -223,6 +227,7 @@ TEST_F(RadioPage, TheSettingsFormPostedBackAsShownWritesNothing) {
     }
     EXPECT_EQ(property("radio", "wlan0", "static-channel"), "11");
     EXPECT_EQ(property("radio", "wlan0", "status"), "down");
+    EXPECT_EQ(property("service-set", "wlan0", "ssid"), "caf\xc3\xa9");
 }
 
 // A form that changes one setting writes that setting only, and the page
