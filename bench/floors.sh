@@ -218,10 +218,13 @@ get_trips=$(trips "$work/get.strace")
 get_enoent=$(grep -c 'ENOENT' "$work/get.strace" || true)
 get_objects=$(grep -E 'openat\(.*\.so(\.[0-9.]*)?", .*= [0-9]' "$work/get.strace" | grep -vc 'ENOENT' || true)
 get_hdf=$(grep -E 'openat\(.*\.hdf", .*= [0-9]' "$work/get.strace" | wc -l)
-STDIN_FILE="$work/post6" webtrace "$work/post.strace" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post6")" QUERY_STRING=
+# The channel is 6 here: post1 changes it, the same post1 again changes
+# nothing, and post6 puts it back for the commit traces below.
+STDIN_FILE="$work/post1" webtrace "$work/post.strace" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post1")" QUERY_STRING=
 post_trips=$(trips "$work/post.strace")
-STDIN_FILE="$work/post6" webtrace "$work/same.strace" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post6")" QUERY_STRING=
+STDIN_FILE="$work/post1" webtrace "$work/same.strace" REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH="$(wc -c < "$work/post1")" QUERY_STRING=
 same_trips=$(trips "$work/same.strace")
+form "$work/post6" ./webadmin < "$work/post6" > /dev/null
 
 r0=$(reloads)
 traced "$work/commit.trace" sh -c "$(printf '%s' "REQUEST_METHOD=POST CONTENT_TYPE=application/x-www-form-urlencoded CONTENT_LENGTH=$(wc -c < "$work/post1") QUERY_STRING= ./webadmin < '$work/post1' > /dev/null")"
