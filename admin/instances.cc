@@ -9,13 +9,12 @@
 
 namespace admin {
 
-namespace {
-
-// The page's node name of a model name ("mac-acl" -> "mac_acl").
 std::string node_name(std::string name) {
     for (size_t i = 1; i < name.size(); ++i) name[i] = name[i] == '-' ? '_' : name[i];
     return name;
 }
+
+namespace {
 
 // Each row that a read of the path gives, with its node.
 template <typename Visit>

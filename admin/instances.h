@@ -10,6 +10,9 @@
 
 namespace admin {
 
+// The page's node name of a model name ("mac-acl" -> "mac_acl").
+std::string node_name(std::string name);
+
 kx_err* instance_names(handler_context* context, const char* cls, std::vector<std::string>* names);
 
 // The values of one property over the rows of a list class's group (the

@@ -125,9 +125,8 @@ private:
             if (!name || std::strcmp(name, radio) != 0) continue;
             std::map<std::string, std::string> values;
             for (const char* property : kComparedProperties) {
-                std::string node = property;
-                for (size_t i = 1; i < node.size(); ++i) node[i] = node[i] == '-' ? '_' : node[i];
-                if (const char* v = hdf_get_value(r, node.c_str(), nullptr)) values.emplace(property, v);
+                if (const char* v = hdf_get_value(r, admin::node_name(property).c_str(), nullptr))
+                    values.emplace(property, v);
             }
             return values;
         }

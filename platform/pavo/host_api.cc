@@ -491,12 +491,11 @@ int pavo_instance_set_value(pavo_instance_t* instance, const char* property, con
     // with the after-configuration: it keeps the value it had.
     pavo::Daemon& d = daemon();
     std::optional<std::string> v = value ? std::optional<std::string>(value) : std::nullopt;
+    // The event loop may be reading the running configuration.
+    std::unique_lock<std::shared_mutex> lock(d.model_mutex, std::defer_lock);
     if (d.committing && d.running) {
-        // The event loop may be reading the running configuration.
-        std::unique_lock<std::shared_mutex> lock(d.model_mutex);
+        lock.lock();
         d.running->detach(instance);
-        instance->set(index, std::move(v));
-        return 0;
     }
     instance->set(index, std::move(v));
     return 0;
