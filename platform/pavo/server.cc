@@ -55,6 +55,7 @@ constexpr Clock::duration kNewConnection = std::chrono::milliseconds(250);
 constexpr std::chrono::milliseconds kWriteWait{20};
 // Bytes read from a client at a time.
 constexpr size_t kReadChunk = 64u << 10;
+constexpr int kReadChunksPerTurn = 4;
 
 struct Client {
     std::uint64_t serial = 0;   // tells the write thread's answers apart
@@ -208,6 +209,7 @@ public:
             Client& c = clients_[fd];
             c.serial = ++serials_;
             if (!read_client(fd, &c)) drop(fd, nullptr);
+            else keep_partial_limit();
         }
     }
 
@@ -245,11 +247,8 @@ public:
         Client& c = it->second;
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             if (!read_client(p.fd, &c)) return drop(p.fd, nullptr);
-            if (partial_total() > kMaxPartialTotal) {
-                int largest = largest_partial();
-                drop(largest, "unfinished requests over the limit");
-                if (largest == p.fd) return;
-            }
+            keep_partial_limit();
+            if (!clients_.count(p.fd)) return;
         }
         if ((p.revents & POLLOUT) && !write_client(p.fd, &c)) drop(p.fd, nullptr);
     }
@@ -375,6 +374,7 @@ private:
             if (idle >= 0 && unread_bytes(idle) > 0) {
                 // Its request arrived meanwhile: read it, and look again.
                 if (!read_client(idle, &clients_.at(idle))) drop(idle, nullptr);
+                else keep_partial_limit();
                 continue;
             }
             int victim = idle >= 0 ? idle : slow;
@@ -382,6 +382,12 @@ private:
             drop(victim, idle >= 0 ? "connection limit reached" : "connection limit reached, slow request");
             return true;
         }
+    }
+
+    // Closes the clients with the most unread input until what all of them
+    // hold is within the limit.
+    void keep_partial_limit() {
+        while (partial_total() > kMaxPartialTotal) drop(largest_partial(), "unfinished requests over the limit");
     }
 
     size_t partial_total() const {
@@ -465,11 +471,13 @@ private:
         queued_ += 4 + reply.size();
     }
 
-    // Reads what the client sent, up to its next complete request; false
+    // Reads what the client sent, up to its next complete request or a few
+    // chunks at most (a client that keeps sending is read again at its next
+    // turn, after the limit on unfinished requests was looked at); false
     // when it hung up or failed.
     static bool read_client(int fd, Client* c) {
         char buffer[kReadChunk];
-        while (!c->has_complete_request()) {
+        for (int chunks = 0; chunks < kReadChunksPerTurn && !c->has_complete_request(); ++chunks) {
             ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 const Clock::time_point now = Clock::now();

@@ -213,8 +213,9 @@ TEST_F(SocketLimitsTest, StalledHalfRequestsDoNotGrowTheDaemon) {
     }
     expect_normal_client_served();
     const long after = rss_kib(daemon_->pid());
-    // Unbounded, 100 clients hold 400 MiB.
-    expect_growth_below(before, after, 64 * 1024);
+    // Unbounded, 100 clients hold 400 MiB; the daemon keeps 16 MiB of
+    // unfinished requests, however fast each sender refills its socket.
+    expect_growth_below(before, after, 32 * 1024);
     EXPECT_NE(daemon_->log().find("unfinished requests over the limit"), std::string::npos);
 }
 
