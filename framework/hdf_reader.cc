@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/kxhdf.h"
+
 namespace {
 
 // Classes of bytes: ClearSilver's white space (isspace in the C locale) and
@@ -79,6 +81,21 @@ bool plan(char* text, std::vector<Step>* steps) {
     return true;
 }
 
+// Whether a node named so is new at the level and can simply go at its
+// end: a name of one part, at a level of a few children and no hash.
+// ClearSilver walks such a name and the level's children on every setting,
+// and gives a level a hash once it grows past ten children: anything else
+// is left to it.
+bool appendable(const HDF* at, const char* name) {
+    constexpr int kFewChildren = 8;
+    if (at->link || at->hash || std::strchr(name, '.')) return false;
+    int count = 0;
+    for (const HDF* c = at->child; c; c = c->next) {
+        if (++count > kFewChildren || !c->name || std::strcmp(c->name, name) == 0) return false;
+    }
+    return true;
+}
+
 NEOERR* apply(HDF* hdf, const std::vector<Step>& steps) {
     static std::vector<HDF*> levels;   // kept: a request reads some thirty files
     levels.assign(1, hdf);
@@ -87,9 +104,10 @@ NEOERR* apply(HDF* hdf, const std::vector<Step>& steps) {
         if (step.kind == Step::close) {
             levels.pop_back();
         } else if (step.kind == Step::set) {
+            if (appendable(at, step.name) && kx::append_child(at, step.name, std::string_view(step.value))) continue;
             if (NEOERR* err = hdf_set_value(at, step.name, step.value)) return nerr_pass(err);
         } else {
-            HDF* lower = hdf_get_obj(at, step.name);
+            HDF* lower = appendable(at, step.name) ? kx::append_child(at, step.name, std::nullopt) : hdf_get_obj(at, step.name);
             if (!lower) {
                 if (NEOERR* err = hdf_get_node(at, step.name, &lower)) return nerr_pass(err);
             }

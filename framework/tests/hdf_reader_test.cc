@@ -13,6 +13,17 @@
 
 namespace {
 
+// What ClearSilver's own lookups find of a few names: a level's hash and
+// list must agree with what was read.
+std::string lookups(HDF* hdf) {
+    std::string out;
+    for (const char* name : {"a", "c", "c.x", "k", "l", "a.b", "a.c"}) {
+        const char* value = hdf_get_value(hdf, name, "(none)");
+        out += std::string(name) + "=" + value + ";";
+    }
+    return out;
+}
+
 struct Outcome {
     std::string data;
     bool failed;
@@ -23,7 +34,7 @@ Outcome ours(const std::string& text) {
     NEOERR* err = kx::read_hdf_text(hdf.get(), text.c_str());
     bool failed = err != STATUS_OK;
     nerr_ignore(&err);
-    return {kxtest::hdf_text(hdf.get()), failed};
+    return {kxtest::hdf_text(hdf.get()) + lookups(hdf.get()), failed};
 }
 
 Outcome clearsilver(const std::string& text) {
@@ -31,7 +42,7 @@ Outcome clearsilver(const std::string& text) {
     NEOERR* err = hdf_read_string(hdf.get(), text.c_str());
     bool failed = err != STATUS_OK;
     nerr_ignore(&err);
-    return {kxtest::hdf_text(hdf.get()), failed};
+    return {kxtest::hdf_text(hdf.get()) + lookups(hdf.get()), failed};
 }
 
 TEST(HdfReader, ReadsEveryTextAsClearSilverDoes) {
@@ -65,6 +76,11 @@ TEST(HdfReader, ReadsEveryTextAsClearSilverDoes) {
         "0 = zero\n1 {\n 2 = two\n}\n",
         "a.\n",
         "a..b = 1\n",
+        // levels that grow past ClearSilver's hash, names set again, a block
+        // opened again and a value given to a block
+        "a=1\nb=2\nc=3\nd=4\ne=5\nf=6\ng=7\nh=8\ni=9\nj=10\nk=11\nl=12\na=13\nl=14\nc {\n x = 1\n}\n",
+        "a {\n b = 1\n}\na {\n c = 2\n b = 3\n}\na = 4\n",
+        "a = 1\na {\n b = 2\n}\n",
     };
     for (const char* text : texts) {
         Outcome want = clearsilver(text);
