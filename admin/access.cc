@@ -96,6 +96,39 @@ kx_err* set_message_if_present(handler_context* context, const char* input, cons
     return ui_set_template_value(context, name, kApplied);
 }
 
+// The rates form: rate sets and channel policies as posted. Its errors
+// give the handler's name.
+constexpr const char* kRatesHandler = "_my_radio_handler";
+
+kx_err* apply_simple_radio_post(handler_context* context) {
+    admin::RadioInputs inputs;
+    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
+    auto [radios, basic, supported] = inputs;
+    // Every radio name of the request, before the first write.
+    for (HDF* rates : {supported, basic}) {
+        if (HDF* first = rates ? hdf_obj_child(rates) : nullptr) {
+            if (kx_err* err = admin::check_request_name(hdf_obj_name(first), kRatesHandler)) return err;
+        }
+    }
+    for (HDF* r = radios ? hdf_obj_child(radios) : nullptr; r; r = hdf_obj_next(r)) {
+        if (kx_err* err = admin::check_request_name(hdf_obj_name(r), kRatesHandler)) return err;
+    }
+    if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
+    if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
+    for (HDF* r = radios ? hdf_obj_child(radios) : nullptr; r; r = hdf_obj_next(r)) {
+        const char* name = hdf_obj_name(r);
+        const char* channel = hdf_get_value(r, "channel", nullptr);
+        if (!channel) continue;
+        if (std::strcmp(channel, "Auto") == 0) {
+            if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "best", name)) return err;
+            continue;
+        }
+        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "static", name)) return err;
+        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].static-channel", channel, name)) return err;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -193,34 +226,7 @@ kx_err* dot1x_supplicant_handler(handler_context* context) {
     return nullptr;
 }
 
-kx_err* _my_radio_handler(handler_context* context) {
-    admin::RadioInputs inputs;
-    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
-    auto [radios, basic, supported] = inputs;
-    // Every radio name of the request, before the first write.
-    for (HDF* rates : {supported, basic}) {
-        if (HDF* first = rates ? hdf_obj_child(rates) : nullptr) {
-            if (kx_err* err = admin::check_request_name(hdf_obj_name(first), __func__)) return err;
-        }
-    }
-    for (HDF* r = radios ? hdf_obj_child(radios) : nullptr; r; r = hdf_obj_next(r)) {
-        if (kx_err* err = admin::check_request_name(hdf_obj_name(r), __func__)) return err;
-    }
-    if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
-    if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
-    for (HDF* r = radios ? hdf_obj_child(radios) : nullptr; r; r = hdf_obj_next(r)) {
-        const char* name = hdf_obj_name(r);
-        const char* channel = hdf_get_value(r, "channel", nullptr);
-        if (!channel) continue;
-        if (std::strcmp(channel, "Auto") == 0) {
-            if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "best", name)) return err;
-            continue;
-        }
-        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].channel-policy", "static", name)) return err;
-        if (kx_err* err = ui_execute_path_valuef(context, "update.device.radio[%s].static-channel", channel, name)) return err;
-    }
-    return ui_execute_action_paths(context);
-}
+kx_err* _my_radio_handler(handler_context* context) { return admin::show_radio_page(context, apply_simple_radio_post(context)); }
 
 kx_err* _status_msg(handler_context* context) {
     const char* message = ui_get_input_value(context, "status_msg");

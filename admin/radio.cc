@@ -209,80 +209,204 @@ kx_err* insert_rates(handler_context* context, const char* rate_class, const cha
     return nullptr;
 }
 
-// The channel lists of the dot11 class ("'Auto', '36', '40'") as the
-// numbers the channel <select> offers, ascending and each once, under
-// radio_page.channel_numbers.<list>; the page walks these instead of
-// trying every number. Only plain decimal numbers 1 to 200 are channels.
-void place_channel_numbers(HDF* page) {
-    HDF* dot11 = hdf_get_obj(page, "device.dot11");
-    for (HDF* list = dot11 ? hdf_obj_child(dot11) : nullptr; list; list = hdf_obj_next(list)) {
-        const char* name = hdf_obj_name(list);
-        const char* value = hdf_obj_value(list);
-        std::string_view n = name ? name : "";
-        if (!value || n.size() < 9 || n.substr(n.size() - 9) != "_channels") continue;
-        std::set<int> numbers;
-        std::string_view text = value;
-        for (size_t open = text.find('\''); open != std::string_view::npos; open = text.find('\'', open)) {
-            size_t close = text.find('\'', open + 1);
-            if (close == std::string_view::npos) break;
-            std::string_view word = text.substr(open + 1, close - open - 1);
-            open = close + 1;
-            bool plain = !word.empty() && word.size() <= 3 && word[0] != '0' &&
-                         word.find_first_not_of("0123456789") == std::string_view::npos;
-            int number = plain ? std::stoi(std::string(word)) : 0;
-            if (number >= 1 && number <= 200) numbers.insert(number);
-        }
-        // Set under the list's node, not by a path from the page's root.
-        HDF* node = nullptr;
-        NEOERR* neo = hdf_get_node(page, (std::string("radio_page.channel_numbers.") + name).c_str(), &node);
-        if (neo) {
-            nerr_ignore(&neo);
-            continue;
-        }
-        // A new list's numbers are appended, without a search for each.
-        const bool fresh = !hdf_obj_child(node);
-        int i = 0;
-        for (int number : numbers) {
-            char index[12] = {}, text[12] = {};
-            std::to_chars(index, index + sizeof index - 1, i++);
-            std::to_chars(text, text + sizeof text - 1, number);
-            if (fresh) {
-                kx::append_child(node, index, text);
-                continue;
-            }
-            neo = hdf_set_value(node, index, text);
-            nerr_ignore(&neo);
-        }
+// A property's text, or null where the node lacks it.
+const char* value_of(HDF* node, const char* name) { return node ? hdf_get_value(node, name, nullptr) : nullptr; }
+
+// Texts compared as the page's templates compare them: an absent text
+// equals only another absent one.
+bool same_text(const char* a, const char* b) { return a && b ? std::strcmp(a, b) == 0 : a == b; }
+
+// The channel numbers of a channel list of the dot11 class ("'Auto', '36',
+// '40'"): ascending and each once; only plain decimal numbers 1 to 200 are
+// channels.
+std::set<int> channel_numbers(const char* list) {
+    std::set<int> numbers;
+    std::string_view text = list ? list : "";
+    for (size_t open = text.find('\''); open != std::string_view::npos; open = text.find('\'', open)) {
+        size_t close = text.find('\'', open + 1);
+        if (close == std::string_view::npos) break;
+        std::string_view word = text.substr(open + 1, close - open - 1);
+        open = close + 1;
+        bool plain = !word.empty() && word.size() <= 3 && word[0] != '0' &&
+                     word.find_first_not_of("0123456789") == std::string_view::npos;
+        int number = plain ? std::atoi(std::string(word).c_str()) : 0;
+        if (number >= 1 && number <= 200) numbers.insert(number);
     }
-    NEOERR* neo = hdf_set_value(page, "radio_page.channel_numbers_ready", "1");
-    nerr_ignore(&neo);
+    return numbers;
 }
 
-// Marks the rates each radio holds, as the rate boxes would find them by
-// walking every held rate per box: radio_page.held.<class>.<radio>.<rate>
-// (the rate's dots nest, as a template's name made of it does).
-void place_held_rates(HDF* page) {
-    for (const char* rate_class : {"basic-rate", "supported-rate"}) {
-        std::string list = std::string("device.") + rate_class + "_s";
-        list[list.find('-')] = '_';
-        HDF* held = hdf_get_obj(page, list.c_str());
-        HDF* marks = nullptr;   // radio_page.held.<class>, made at its first mark
-        for (HDF* r = held ? hdf_obj_child(held) : nullptr; r; r = hdf_obj_next(r)) {
-            const char* radio = hdf_obj_name(r);
-            const char* rate = hdf_get_value(r, "rate", nullptr);
-            if (!radio || !rate) continue;
-            NEOERR* neo = marks ? STATUS_OK : hdf_get_node(page, (std::string("radio_page.held.") + rate_class).c_str(), &marks);
-            if (!neo) neo = hdf_set_value(marks, (std::string(radio) + "." + rate).c_str(), "1");
-            nerr_ignore(&neo);
+// An entry of a list the page walks: named by its place, its text as the
+// page shows it, and the mark ("selected", "checked") where it applies.
+void add_entry(HDF* list, const char* name, const std::string& html, const char* mark) {
+    HDF* entry = kx::append_child(list, name, std::string_view(html));
+    if (entry && mark) kx::append_child(entry, mark, std::string_view("1"));
+}
+
+std::string place_name(int i) {
+    char name[12] = {};
+    std::to_chars(name, name + sizeof name - 1, i);
+    return name;
+}
+
+// The static channel options of a radio: its mode's channels, the one in use
+// selected where the policy is static, and a stored channel the list lacks
+// after them.
+void place_channels(HDF* view, HDF* page, HDF* radio, HDF* mode) {
+    HDF* list = kx::append_child(view, "channels", std::nullopt);
+    const char* stored = value_of(radio, "static_channel");
+    const int static_channel = std::atoi(stored ? stored : "");
+    const bool static_policy = !same_text(value_of(radio, "channel_policy"), "best");
+    bool shown = false;
+    int i = 0;
+    if (const char* channels = mode ? value_of(mode, "channels") : nullptr) {
+        HDF* dot11 = hdf_get_obj(page, "device.dot11");
+        for (int number : channel_numbers(value_of(dot11, channels))) {
+            shown = shown || number == static_channel;
+            add_entry(list, place_name(i++).c_str(), std::to_string(number),
+                      static_policy && number == static_channel ? "selected" : nullptr);
         }
     }
-    NEOERR* neo = hdf_set_value(page, "radio_page.held_ready", "1");
-    nerr_ignore(&neo);
+    if (!shown && stored && *stored) add_entry(list, place_name(i).c_str(), kx::html_escape(stored), static_policy ? "selected" : nullptr);
+}
+
+// The rate boxes of a radio for a rate class: its mode's rates by their own
+// names, checked where the radio holds the rate.
+void place_rates(HDF* rates, HDF* page, const char* radio, HDF* mode, const char* rate_class) {
+    std::string held_list = std::string("device.") + rate_class + "_s";
+    held_list[held_list.find('-')] = '_';
+    std::set<std::string> held;
+    HDF* held_rates = hdf_get_obj(page, held_list.c_str());
+    for (HDF* h = held_rates ? hdf_obj_child(held_rates) : nullptr; h; h = hdf_obj_next(h)) {
+        const char* rate = value_of(h, "rate");
+        if (rate && same_text(hdf_obj_name(h), radio)) held.insert(rate);
+    }
+    HDF* boxes = kx::append_child(rates, rate_class, std::nullopt);
+    HDF* offered = hdf_get_obj(mode, "rates");
+    for (HDF* rate = offered ? hdf_obj_child(offered) : nullptr; rate; rate = hdf_obj_next(rate)) {
+        const char* text = hdf_obj_value(rate);
+        add_entry(boxes, hdf_obj_name(rate), kx::html_escape(text ? text : ""), text && held.count(text) ? "checked" : nullptr);
+    }
+}
+
+// What the radio page shows of each radio, worked out here once instead of
+// by the template walking the modes, channel lists and held rates for every
+// radio: radio_page.radio.<radio> with
+//   mode         the name of the radio's entry under Features.radio.modes ("" for none)
+//   mode_label   the label of that mode
+//   modes.<i>    the mode options (HTML text), "selected" on the radio's own
+//   channels.<i> the static channel options (HTML text), "selected" on the one in use
+//   rates.<class>.<name>  the mode's rates (HTML text), "checked" on those held
+void place_radio_views(HDF* page) {
+    HDF* radios = hdf_get_obj(page, "device.radio_s");
+    HDF* modes = hdf_get_obj(page, "Features.radio.modes");
+    HDF* bands = hdf_get_obj(page, "AP.RADIO_BAND");
+    HDF* views = nullptr;
+    NEOERR* neo = hdf_get_node(page, "radio_page.radio", &views);
+    if (neo) return nerr_ignore(&neo);
+    for (HDF* r = radios ? hdf_obj_child(radios) : nullptr; r; r = hdf_obj_next(r)) {
+        const char* radio = hdf_obj_name(r);
+        if (!radio || kxhdf_find_child(views, radio)) continue;
+        HDF* view = kx::append_child(views, radio, std::nullopt);
+        if (!view) continue;
+        const char* keyword = value_of(r, "mode");
+        const char* band = value_of(bands, radio);
+        if (!band) band = "";
+        HDF* mode = nullptr;
+        std::string label;
+        HDF* options = kx::append_child(view, "modes", std::nullopt);
+        int i = 0;
+        for (HDF* m = modes ? hdf_obj_child(modes) : nullptr; m; m = hdf_obj_next(m)) {
+            const char* mode_label = value_of(m, "label");
+            const bool own = same_text(value_of(m, "keyword"), keyword);
+            if (own) {
+                mode = m;
+                label += mode_label ? mode_label : "";
+            }
+            if (own || same_text(value_of(m, "band"), band))
+                add_entry(options, place_name(i++).c_str(), kx::html_escape(mode_label ? mode_label : ""), own ? "selected" : nullptr);
+        }
+        kx::append_child(view, "mode", std::string_view(mode ? hdf_obj_name(mode) : ""));
+        kx::append_child(view, "mode_label", std::string_view(label));
+        place_channels(view, page, r, mode);
+        if (!mode) continue;
+        HDF* rates = kx::append_child(view, "rates", std::nullopt);
+        for (const char* rate_class : {"basic-rate", "supported-rate"}) place_rates(rates, page, radio, mode, rate_class);
+    }
+}
+
+// The request's writes; *held keeps the radios as read before them (and
+// the read-ahead of the page's data, which serves the page when nothing is
+// written).
+kx_err* apply_radio_post(handler_context* context, std::optional<HeldRadios>* held_radios) {
+    admin::RadioInputs inputs;
+    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
+    auto [radios, basic, supported] = inputs;
+    if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
+
+    const HeldRadios& held = held_radios->emplace(context, radios);
+    if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
+    if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
+    const bool rate_inputs = basic || supported;
+    for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
+        const char* name = hdf_obj_name(r);
+        if (!name) continue;
+        if (kx_err* err = apply_radio(context, held, r, name, rate_inputs)) return err;
+    }
+
+    return nullptr;
+}
+
+// The handler's name, which its errors give.
+constexpr const char* kInterfaceHandler = "radio_interface_update_handler";
+
+kx_err* apply_interface_post(handler_context* context) {
+    HDF* object = nullptr;
+    if (kx_err* err = ui_get_input_object(context, "radio_interface", &object)) return err;
+    if (!object) return nullptr;
+    // The radio names are cut to 15 characters, as interface names are.
+    std::vector<std::pair<std::string, HDF*>> radios;
+    for (HDF* r = hdf_obj_child(object); r && hdf_obj_name(r); r = hdf_obj_next(r)) {
+        std::string radio = std::string(hdf_obj_name(r)).substr(0, 15);
+        if (kx_err* err = admin::check_request_name(radio.c_str(), kInterfaceHandler)) return err;
+        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
+            if (kx_err* err = admin::check_request_name(hdf_obj_name(c), kInterfaceHandler)) return err;
+            if (kx_err* err = admin::check_subtree_names(c, kInterfaceHandler)) return err;
+        }
+        radios.emplace_back(std::move(radio), r);
+    }
+    for (const auto& [radio, r] : radios) {
+        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
+            const char* suffix = hdf_obj_name(c);
+            if (hdf_obj_child(c)) {
+                // The suffix's children, and only they, are the properties.
+                kx::HdfPtr properties = kx::new_hdf();
+                for (HDF* p = hdf_obj_child(c); p; p = hdf_obj_next(p)) kxhdf_copy_tree(properties.get(), p);
+                if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s%s]", properties.get(),
+                                                          radio.c_str(), suffix)) {
+                    return err;
+                }
+            } else if (const char* value = hdf_obj_value(c)) {
+                if (kx_err* err = ui_execute_path_valuef(context, "update.device.interface[%s].%s", value, radio.c_str(), suffix)) {
+                    return err;
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 namespace admin {
+
+kx_err* show_radio_page(handler_context* context, kx_err* outcome) {
+    kx_err* read = ui_execute_action_paths(context);
+    if (HDF* list = hdf_get_obj(context->page, "device.radio_s")) kx_err_free(kxhdf_sort(list, 0, _compare_by_name));
+    place_radio_views(context->page);
+    if (!outcome) return read;
+    kx_err_free(read);
+    return outcome;
+}
 
 kx_err* get_radio_inputs(handler_context* context, RadioInputs* inputs) {
     if (kx_err* err = ui_get_input_object(context, "radio", &inputs->radios)) return err;
@@ -316,64 +440,14 @@ kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* 
 extern "C" {
 
 kx_err* radio_handler(handler_context* context) {
-    admin::RadioInputs inputs;
-    if (kx_err* err = admin::get_radio_inputs(context, &inputs)) return err;
-    auto [radios, basic, supported] = inputs;
-    if (kx_err* err = check_radio_request(radios, basic, supported)) return err;
-
-    HeldRadios held(context, radios);
-    if (kx_err* err = admin::replace_posted_rates(context, basic, "basic-rate")) return err;
-    if (kx_err* err = admin::replace_posted_rates(context, supported, "supported-rate")) return err;
-    const bool rate_inputs = basic || supported;
-    for (HDF* r = first_child(radios); r; r = hdf_obj_next(r)) {
-        const char* name = hdf_obj_name(r);
-        if (!name) continue;
-        if (kx_err* err = apply_radio(context, held, r, name, rate_inputs)) return err;
-    }
-
-    if (kx_err* err = ui_execute_action_paths(context)) return err;
-    if (HDF* list = hdf_get_obj(context->page, "device.radio_s")) kx_err_free(kxhdf_sort(list, 0, _compare_by_name));
-    place_channel_numbers(context->page);
-    place_held_rates(context->page);
-    return nullptr;
+    std::optional<HeldRadios> held;
+    kx_err* outcome = apply_radio_post(context, &held);
+    return admin::show_radio_page(context, outcome);
 }
 
 kx_err* radio_interface_update_handler(handler_context* context) {
-    HDF* object = nullptr;
-    if (kx_err* err = ui_get_input_object(context, "radio_interface", &object)) return err;
-    if (!object) return nullptr;
-    // The radio names are cut to 15 characters, as interface names are.
-    std::vector<std::pair<std::string, HDF*>> radios;
-    for (HDF* r = hdf_obj_child(object); r && hdf_obj_name(r); r = hdf_obj_next(r)) {
-        std::string radio = std::string(hdf_obj_name(r)).substr(0, 15);
-        if (kx_err* err = admin::check_request_name(radio.c_str(), __func__)) return err;
-        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
-            if (kx_err* err = admin::check_request_name(hdf_obj_name(c), __func__)) return err;
-            if (kx_err* err = admin::check_subtree_names(c, __func__)) return err;
-        }
-        radios.emplace_back(std::move(radio), r);
-    }
-    for (const auto& [radio, r] : radios) {
-        for (HDF* c = hdf_obj_child(r); c && hdf_obj_name(c); c = hdf_obj_next(c)) {
-            const char* suffix = hdf_obj_name(c);
-            if (hdf_obj_child(c)) {
-                // The suffix's children, and only they, are the properties.
-                kx::HdfPtr properties = kx::new_hdf();
-                for (HDF* p = hdf_obj_child(c); p; p = hdf_obj_next(p)) kxhdf_copy_tree(properties.get(), p);
-                if (kx_err* err = ui_execute_path_objectf(context, "update.device.interface[%s%s]", properties.get(),
-                                                          radio.c_str(), suffix)) {
-                    return err;
-                }
-            } else if (const char* value = hdf_obj_value(c)) {
-                if (kx_err* err = ui_execute_path_valuef(context, "update.device.interface[%s].%s", value, radio.c_str(), suffix)) {
-                    return err;
-                }
-            }
-        }
-    }
-    return nullptr;
+    return admin::show_radio_page(context, apply_interface_post(context));
 }
-
 kx_err* radio_set_default_rates(handler_context* context, const char* radio, const char* mode) {
     if (!mode) return KX_RAISE(kUnit, "set_default_rates, null mode not allowed.");
     if (!radio || !kx_path_instance_ok(radio)) return KX_RAISE(kUnit, "set_default_rates, illegal radio name: %s", radio ? radio : "(null)");

@@ -44,5 +44,11 @@ kx_err* get_radio_inputs(handler_context* context, RadioInputs* inputs);
 // Replaces the rates of the first radio named under a rate input object
 // ("basic-rate", "supported-rate") with the values of its children.
 kx_err* replace_posted_rates(handler_context* context, HDF* object, const char* rate_class);
+// The end of every action that shows the radio page, whatever the
+// handler's outcome: reads the page's data (after the handler's writes are
+// committed) and works out what the page shows of each radio
+// (radio_page.radio.<radio>). Returns the handler's outcome, or else the
+// read's.
+kx_err* show_radio_page(handler_context* context, kx_err* outcome);
 }  // namespace admin
 #endif

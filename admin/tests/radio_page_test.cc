@@ -269,13 +269,27 @@ TEST_F(RadioPage, BadNamesAndModesAreRefusedBeforeAnythingIsWritten) {
          "radio_interface_update_handler, illegal name in request: ss&lt;id"},
         {{{"action", "radio_interface_update"}, {"radio_interface.wlan0.ssid", "fine"}, {"radio_interface.wlan 1.ssid", "x"}},
          "radio_interface_update_handler, illegal name in request: wlan 1"},
+        {{{"action", "myradiohandler"}, {"radio.wlan0.channel", "6"}, {"basic-rate.wl<x.r0", "1"}},
+         "_my_radio_handler, illegal name in request: wl&lt;x"},
     };
+    // The radios as the page shows them, from the first radio's section to
+    // the last one's end.
+    auto radios_shown = [](const std::string& page) {
+        size_t begin = page.find("<section class='radio'");
+        size_t end = page.rfind("</section>");
+        return begin == std::string::npos || end == std::string::npos ? std::string() : page.substr(begin, end - begin);
+    };
+    admintest::Response shown = admintest::get("action=radio");
+    ASSERT_FALSE(shown.failed) << shown.error;
+    ASSERT_NE(radios_shown(shown.text).find("<option value=\"11\">11</option>"), std::string::npos) << shown.text;
     for (const RefusedCase& c : cases) {
         std::string page = post(c.form);
         EXPECT_TRUE(committed_.empty()) << c.message;
         EXPECT_EQ(saves_, 0) << c.message;
         EXPECT_NE(admintest::page_errors(page).find(c.message), std::string::npos) << c.message << "\n"
                                                                                      << admintest::page_errors(page);
+        // The page still shows every radio's modes, channels and rates.
+        EXPECT_EQ(radios_shown(page), radios_shown(shown.text)) << c.message;
     }
     EXPECT_EQ(property("radio", "wlan0", "status"), "up");
     EXPECT_EQ(property("radio", "wlan0", "mode"), "g");

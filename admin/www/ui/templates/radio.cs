@@ -3,7 +3,6 @@
 <meta name="page" content="radio">
 </head>
 <body class='radio'>
-<?cs def:mode_label(keyword) ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == keyword ?><?cs var:html_escape(m.label) ?><?cs /if ?><?cs /each ?><?cs /def ?>
 <?cs def:yes_no_select(id, field, current, label) ?>
 <label for="<?cs var:id ?>"><?cs var:localize(label) ?></label>
 <select id="<?cs var:id ?>" name="<?cs var:field ?>">
@@ -11,22 +10,22 @@
 <option value="no"<?cs if:current != "yes" ?> selected<?cs /if ?>><?cs var:localize("radio.no") ?></option>
 </select>
 <?cs /def ?>
-<?cs def:rate_boxes(r, field, held_rates, rates, legend) ?>
+<?cs def:rate_boxes(rates, field, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
-<?cs if:!radio_page.held_ready ?><?cs each:held = held_rates ?><?cs if:name(held) == name(r) ?><?cs set:radio_page.held[field][name(r)][held.rate] = 1 ?><?cs /if ?><?cs /each ?><?cs /if ?><?cs with:marked = radio_page.held[field][name(r)] ?><?cs each:rate = rates ?>
-<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:html_escape(rate) ?>"<?cs if:marked[rate] ?> checked<?cs /if ?>> <?cs var:html_escape(rate) ?></label>
-<?cs /each ?><?cs /with ?></fieldset>
+<?cs each:rate = rates ?>
+<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:rate ?>"<?cs if:rate.checked ?> checked<?cs /if ?>> <?cs var:rate ?></label>
+<?cs /each ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
 <?cs if:status_msg_string && !KX.err ?><p class='message' role='status'><?cs var:html_escape(status_msg_string) ?></p><?cs /if ?>
-<?cs each:r = device.radio_s ?><?cs set:radio_page.r = html_escape(name(r)) ?><?cs set:radio_page.band = AP.RADIO_BAND[name(r)] ?><?cs set:radio_page.mode = "" ?><?cs each:m = Features.radio.modes ?><?cs if:m.keyword == r.mode ?><?cs set:radio_page.mode = name(m) ?><?cs /if ?><?cs /each ?>
+<?cs each:r = device.radio_s ?><?cs set:radio_page.r = html_escape(name(r)) ?><?cs with:v = radio_page.radio[name(r)] ?>
 <section class='radio' id="radio-<?cs var:radio_page.r ?>" aria-labelledby="heading-<?cs var:radio_page.r ?>">
 <h2 id="heading-<?cs var:radio_page.r ?>"><?cs var:localize("radio.heading:" + name(r)) ?></h2>
 <table class='status'>
 <caption><?cs var:localize("radio.status_caption") ?></caption>
 <tr><th scope="row"><?cs var:localize("radio.actual_channel") ?></th><td class='actual-channel'><?cs var:html_escape(r.channel) ?></td></tr>
 <tr><th scope="row"><?cs var:localize("radio.frequency") ?></th><td class='frequency'><?cs var:html_escape(r.frequency) ?></td></tr>
-<tr><th scope="row"><?cs var:localize("radio.mode") ?></th><td class='mode'><?cs call:mode_label(r.mode) ?></td></tr>
+<tr><th scope="row"><?cs var:localize("radio.mode") ?></th><td class='mode'><?cs var:html_escape(v.mode_label) ?></td></tr>
 <tr><th scope="row"><?cs var:localize("radio.transmission") ?></th><td class='tx-rx-status'><?cs var:html_escape(r.tx_rx_status) ?></td></tr>
 <tr><th scope="row"><?cs var:localize("radio.mac") ?></th><td class='mac'><?cs var:html_escape(r.mac) ?></td></tr>
 </table>
@@ -36,8 +35,8 @@
 <fieldset><legend><?cs var:localize("radio.settings") ?></legend>
 <label for="<?cs var:radio_page.r ?>-mode"><?cs var:localize("radio.mode") ?></label>
 <select id="<?cs var:radio_page.r ?>-mode" name="radio.<?cs var:radio_page.r ?>.mode">
-<?cs each:m = Features.radio.modes ?><?cs if:m.band == radio_page.band || m.keyword == r.mode ?><option value="<?cs var:html_escape(m.label) ?>"<?cs if:m.keyword == r.mode ?> selected<?cs /if ?>><?cs var:html_escape(m.label) ?></option>
-<?cs /if ?><?cs /each ?></select>
+<?cs each:m = v.modes ?><option value="<?cs var:m ?>"<?cs if:m.selected ?> selected<?cs /if ?>><?cs var:m ?></option>
+<?cs /each ?></select>
 
 <label for="<?cs var:radio_page.r ?>-status"><?cs var:localize("radio.status") ?></label>
 <select id="<?cs var:radio_page.r ?>-status" name="radio.<?cs var:radio_page.r ?>.status">
@@ -45,14 +44,12 @@
 <option value="down"<?cs if:r.status != "up" ?> selected<?cs /if ?>><?cs var:localize("radio.off") ?></option>
 </select>
 
-<?cs set:radio_page.channels = "" ?><?cs if:radio_page.mode != "" ?><?cs set:radio_page.channels = device.dot11[Features.radio.modes[radio_page.mode].channels] ?><?cs /if ?>
+
 <label for="<?cs var:radio_page.r ?>-channel"><?cs var:localize("radio.channel") ?></label>
 <select id="<?cs var:radio_page.r ?>-channel" name="radio.<?cs var:radio_page.r ?>.channel">
 <option value="Auto"<?cs if:r.channel_policy == "best" ?> selected<?cs /if ?>><?cs var:localize("radio.auto") ?></option>
-<?cs set:radio_page.static_shown = 0 ?><?cs if:radio_page.channel_numbers_ready ?><?cs if:radio_page.mode != "" ?><?cs each:c = radio_page.channel_numbers[Features.radio.modes[radio_page.mode].channels] ?><?cs if:#c == #r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && #c == #r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
-<?cs /each ?><?cs /if ?><?cs else ?><?cs loop:c = #1, #200, #1 ?><?cs if:string.find(radio_page.channels, "'" + c + "'") != #-1 ?><?cs if:c == r.static_channel ?><?cs set:radio_page.static_shown = 1 ?><?cs /if ?><option value="<?cs var:c ?>"<?cs if:r.channel_policy != "best" && c == r.static_channel ?> selected<?cs /if ?>><?cs var:c ?></option>
-<?cs /if ?><?cs /loop ?><?cs /if ?><?cs if:!radio_page.static_shown && r.static_channel != "" ?><option value="<?cs var:html_escape(r.static_channel) ?>"<?cs if:r.channel_policy != "best" ?> selected<?cs /if ?>><?cs var:html_escape(r.static_channel) ?></option>
-<?cs /if ?></select>
+<?cs each:c = v.channels ?><option value="<?cs var:c ?>"<?cs if:c.selected ?> selected<?cs /if ?>><?cs var:c ?></option>
+<?cs /each ?></select>
 
 <?cs if:Features.radio.super_ag ?><?cs call:yes_no_select(name(r) + "-super-ag", "radio." + name(r) + ".options.super-ag", r.super_ag, "radio.super_ag") ?><?cs /if ?>
 <?cs if:Features.radio.atheros_xr ?><?cs call:yes_no_select(name(r) + "-atheros-xr", "radio." + name(r) + ".options.atheros-xr", r.atheros_xr, "radio.atheros_xr") ?><?cs /if ?>
@@ -63,7 +60,7 @@
 <form class='rates' method="post" action="webadmin">
 <input type="hidden" name="action" value="myradiohandler">
 <input type="hidden" name="status_msg" value="">
-<?cs if:radio_page.mode != "" ?><?cs call:rate_boxes(r, "basic-rate", device.basic_rate_s, Features.radio.modes[radio_page.mode].rates, "radio.basic_rates") ?><?cs call:rate_boxes(r, "supported-rate", device.supported_rate_s, Features.radio.modes[radio_page.mode].rates, "radio.supported_rates") ?><?cs /if ?>
+<?cs if:v.mode != "" ?><?cs call:rate_boxes(v.rates["basic-rate"], "basic-rate", "radio.basic_rates") ?><?cs call:rate_boxes(v.rates["supported-rate"], "supported-rate", "radio.supported_rates") ?><?cs /if ?>
 <button type="submit" name="save" value="rates"><?cs var:localize("radio.save_rates") ?></button>
 </form>
 
@@ -74,6 +71,6 @@
 <button type="submit" name="save" value="ssid"><?cs var:localize("radio.save_ssid") ?></button>
 </form>
 </section>
-<?cs /each ?>
+<?cs /with ?><?cs /each ?>
 </body>
 </html>
