@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -395,6 +394,13 @@ kx_err* kxcgi_output(CGI* cgi, const char* text) { return kx::output_as(cgi, "te
 }  // extern "C"
 
 std::string kx::html_escape(const std::string& text) {
+    // Letters, digits, spaces and a few marks are never escaped: most texts
+    // of a page (numbers, labels) need no copy through the escaper.
+    auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '.' ||
+               c == '-' || c == '_' || c == ':';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) return text;
     char* escaped = nullptr;
     NEOERR* err = html_escape_strfunc(text.c_str(), &escaped);
     if (err || !escaped) {

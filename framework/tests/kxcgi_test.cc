@@ -53,6 +53,25 @@ TEST(UrlEscape, AsClearSilversForEveryByte) {
     std::free(theirs);
 }
 
+TEST(HtmlEscape, AsClearSilversForEveryByte) {
+    auto theirs = [](const std::string& text) {
+        char* out = nullptr;
+        EXPECT_EQ(html_escape_alloc(text.c_str(), static_cast<int>(text.size()), &out), STATUS_OK);
+        std::string copy = out ? out : "";
+        std::free(out);
+        return copy;
+    };
+    std::string all;
+    for (int c = 1; c < 256; ++c) {
+        const std::string text(1, static_cast<char>(c));
+        all += text;
+        EXPECT_EQ(kx::html_escape(text), theirs(text)) << "byte " << c;
+        EXPECT_EQ(kx::html_escape("IEEE 802.11" + text), theirs("IEEE 802.11" + text)) << "byte " << c;
+    }
+    EXPECT_EQ(kx::html_escape(all), theirs(all));
+    EXPECT_EQ(kx::html_escape(""), "");
+}
+
 // Renders a template text for a request in this process.
 struct Rendered {
     std::string output;

@@ -10,10 +10,10 @@
 <option value="no"<?cs if:current != "yes" ?> selected<?cs /if ?>><?cs var:localize("radio.no") ?></option>
 </select>
 <?cs /def ?>
-<?cs def:rate_boxes(rates, field, legend) ?>
+<?cs def:rate_boxes(rates, prefix, legend) ?>
 <fieldset class='rates'><legend><?cs var:localize(legend) ?></legend>
 <?cs each:rate = rates ?>
-<label class='rate'><input type="checkbox" name="<?cs var:field ?>.<?cs var:radio_page.r ?>.r<?cs var:name(rate) ?>" value="<?cs var:rate ?>"<?cs if:rate.checked ?> checked<?cs /if ?>> <?cs var:rate ?></label>
+<label class='rate'><input type="checkbox" name="<?cs var:prefix ?><?cs var:name(rate) ?>" value="<?cs var:rate ?>"<?cs if:rate.checked ?> checked<?cs /if ?>> <?cs var:rate ?></label>
 <?cs /each ?></fieldset>
 <?cs /def ?>
 <h1><?cs var:localize("radio.title") ?></h1>
@@ -60,7 +60,7 @@
 <form class='rates' method="post" action="webadmin">
 <input type="hidden" name="action" value="myradiohandler">
 <input type="hidden" name="status_msg" value="">
-<?cs if:v.mode != "" ?><?cs call:rate_boxes(v.rates["basic-rate"], "basic-rate", "radio.basic_rates") ?><?cs call:rate_boxes(v.rates["supported-rate"], "supported-rate", "radio.supported_rates") ?><?cs /if ?>
+<?cs if:v.mode != "" ?><?cs call:rate_boxes(v.rates["basic-rate"], "basic-rate." + radio_page.r + ".r", "radio.basic_rates") ?><?cs call:rate_boxes(v.rates["supported-rate"], "supported-rate." + radio_page.r + ".r", "radio.supported_rates") ?><?cs /if ?>
 <button type="submit" name="save" value="rates"><?cs var:localize("radio.save_rates") ?></button>
 </form>
 
