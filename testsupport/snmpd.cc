@@ -146,9 +146,9 @@ SnmpResult Snmpd::set(const std::vector<std::string>& oid_type_values, const std
     return tool("snmpset", {"-t", "10", "-r", "0"}, oid_type_values, community);
 }
 
-ModuleOnModel::ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree)
+ModuleOnModel::ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree, std::string debug_tokens)
     : dir_(std::move(dir)), root_(dir_ + "/root"), module_(std::move(module)),
-      write_subtree_(std::move(write_subtree)) {}
+      write_subtree_(std::move(write_subtree)), debug_tokens_(std::move(debug_tokens)) {}
 
 void ModuleOnModel::start(const std::vector<std::string>& setup_statements,
                           const std::optional<std::string>& scenario) {
@@ -171,6 +171,7 @@ void ModuleOnModel::start(const std::vector<std::string>& setup_statements,
     so.modules = {module_};
     so.write_subtree = write_subtree_;
     so.env = {"DEVICE_ROOT=" + root_};
+    so.debug_tokens = debug_tokens_;
     snmpd_ = std::make_unique<Snmpd>(dir_ + "/snmp", so);
     snmpd_->start();
 }

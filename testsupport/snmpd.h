@@ -91,7 +91,8 @@ private:
 // DEVICE_ROOT pointing at <dir>/root for the model helpers below.
 class ModuleOnModel {
 public:
-    ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree);
+    // debug_tokens: snmpd's -D tokens ("apmib:model"); empty: none.
+    ModuleOnModel(std::string dir, SnmpdModule module, std::string write_subtree, std::string debug_tokens = {});
     // Throws std::runtime_error (with the logs) when a step fails.
     void start(const std::vector<std::string>& setup_statements,
                const std::optional<std::string>& scenario = std::nullopt);
@@ -106,6 +107,7 @@ private:
     std::string root_;
     SnmpdModule module_;
     std::string write_subtree_;
+    std::string debug_tokens_;
     std::unique_ptr<PavoDaemon> daemon_;
     std::unique_ptr<Snmpd> snmpd_;
 };

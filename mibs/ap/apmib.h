@@ -50,9 +50,13 @@ using Clock = mibtable::Snapshot<Row>::Clock;
 
 // The 54 scalars in registration order; the model must outlive them.
 std::vector<std::unique_ptr<mibtable::Scalar>> make_scalars(Model& model, bool dual_radio);
-// What one agent request reads in one model document (RequestReads): the
-// instances the scalars read. A table's cells are read a property of every
-// instance at a time.
+// The property each scalar reads of the model, with the scalar's OID
+// suffix (the reset and the clock read none).
+std::vector<std::pair<std::vector<oid>, mibtable::Selector>> scalar_reads();
+// What one agent request reads in one model document (RequestReads), for
+// the scalars between two tables each: their properties and those of the
+// table after them, where a GETBULK goes on to. A table's cells read their
+// columns' documents (make_tables).
 std::vector<std::vector<mibtable::Selector>> request_documents();
 // The ten tables in registration order.
 std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio,

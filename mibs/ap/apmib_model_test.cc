@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "testsupport/pavo_daemon.h"
@@ -102,8 +103,11 @@ protected:
 
     testsupport::TempDir dir_;
     testsupport::ScopedEnv env_{"DEVICE_ROOT", dir_.path() + "/root"};
-    testsupport::ModuleOnModel system_{
-        dir_.path(), {"tarvo", testsupport::binary_dir() + "/mibs/ap/apmib.so"}, ".1.3.6.1.4.1.7391.4"};
+    // The module's model requests are traced into the agent's log.
+    testsupport::ModuleOnModel system_{dir_.path(),
+                                       {"tarvo", testsupport::binary_dir() + "/mibs/ap/apmib.so"},
+                                       ".1.3.6.1.4.1.7391.4",
+                                       "apmib:model"};
     std::string prefix_;
     std::string root_;
     testsupport::Snmpd* snmpd_ = nullptr;
@@ -228,6 +232,32 @@ TEST_F(ApMib, AWalkOfTheFactoryDefaultCompletes) {
     EXPECT_EQ(got[0].value, kNoInstance);
     EXPECT_EQ(got[1].value, "\"accesspoint\"");
     EXPECT_EQ(got[2].value, kNoInstance);
+}
+
+// A GETBULK request asks the daemon once at most, whichever objects its
+// varbinds span: scalars, a table's columns, the next table or scalars.
+// The tables' rows are those the first walk loaded.
+TEST_F(ApMib, AGetBulkRequestAsksTheDaemonOnceAtMost) {
+    start();
+    ASSERT_EQ(snmpd_->bulkwalk(prefix_).status, 0);
+    const size_t from = snmpd_->log().size();
+    auto r = snmpd_->bulkwalk(prefix_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t varbinds = parse_varbinds(r.output).size();
+    // The agent logs every request it takes; the module's model requests
+    // follow the request they serve.
+    std::istringstream log(snmpd_->log().substr(from));
+    size_t requests = 0, asked = 0, most = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("Connection from", 0) == 0) {
+            ++requests;
+            asked = 0;
+        } else if (line.rfind("apmib:model:", 0) == 0) {
+            most = std::max(most, ++asked);
+        }
+    }
+    EXPECT_GE(requests, varbinds / 10);
+    EXPECT_EQ(most, 1u);
 }
 
 TEST_F(ApMib, ASingleRadioUnitServesTheOtherOidSet) {

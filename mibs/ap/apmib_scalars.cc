@@ -348,21 +348,14 @@ std::optional<Value> ipv4_value(const std::optional<std::string>& text) {
     return v;
 }
 
-std::vector<std::vector<mibtable::Selector>> request_documents() {
-    std::vector<mibtable::Selector> scalars;
+std::vector<std::pair<std::vector<oid>, mibtable::Selector>> scalar_reads() {
+    std::vector<std::pair<std::vector<oid>, mibtable::Selector>> out;
     for (const ScalarDef& d : scalar_table()) {
-        // The trap host is a list read as one; the reset and the clock read nothing.
-        if (!d.cls || d.kind == K::trap_address || d.kind == K::trap_community || d.kind == K::reset) continue;
-        const std::optional<std::string> instance = instance_of(d);
-        auto s = std::find_if(scalars.begin(), scalars.end(), [&](const mibtable::Selector& s) {
-            return s.class_name == d.cls && s.instance == instance;
-        });
-        if (s == scalars.end()) s = scalars.insert(scalars.end(), mibtable::Selector{d.cls, instance, {}});
-        // The properties the scalars read, each once (a SET reads through grids).
-        if (std::find(s->properties.begin(), s->properties.end(), d.property) == s->properties.end())
-            s->properties.push_back(d.property);
+        // The reset and the clock read nothing.
+        if (!d.cls || d.kind == K::reset) continue;
+        out.emplace_back(d.suffix, mibtable::Selector{d.cls, instance_of(d), {d.property}});
     }
-    return {scalars};
+    return out;
 }
 
 std::vector<std::unique_ptr<mibtable::Scalar>> make_scalars(Model& model, bool dual_radio) {

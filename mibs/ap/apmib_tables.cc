@@ -473,8 +473,6 @@ Column<Row> security_column(unsigned number, const char* name, const Security (&
         return std::nullopt;
     };
     Column<Row> c = writable(number, name, ASN_INTEGER, get, check, touches, writes, ctx);
-    c.reads = {{"interface", std::nullopt, {"security", "wep-key-length"}},
-               {"bss", std::nullopt, {"wpa-cipher-tkip", "wpa-cipher-ccmp"}}};
     return c;
 }
 
@@ -518,10 +516,6 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
                   [](const Row& r) { return Place{"radio", r.radio, "station-isolation", {}}; }, truth("on", "off"), ctx),
     };
     // The VAP's own columns read the VAPs in one document.
-    for (Column<Row>& c : out) {
-        if (c.number == 2 || c.number == 5 || c.number == 6)
-            c.reads = {{"vap", std::nullopt, {"status", "vlan-id", "profile", "radio"}}};
-    }
     return out;
 }
 
@@ -540,7 +534,6 @@ std::vector<Column<Row>> vap_wep_columns(const Ctx& ctx) {
             return Values{{if_place(r, "wep-key-ascii"), "no"}, {if_place(r, "wep-key-length"), std::to_string(v.number)}};
         },
         ctx));
-    out.back().reads = {{"interface", std::nullopt, {"wep-key-ascii", "wep-key-length"}}};
     static const char* const keys[] = {"wep-key-1", "wep-key-2", "wep-key-3", "wep-key-4"};
     static const char* const names[] = {"key1", "key2", "key3", "key4"};
     for (unsigned k = 0; k < 4; ++k) {
@@ -708,8 +701,6 @@ std::vector<Column<Row>> statistics_columns(const Ctx& ctx) {
             if (!property) return std::nullopt;
             return counter_value(m.value("interface", r.radio, property));
         }));
-        // Every counter of the radios in one document.
-        if (property) out.back().reads = {{"interface", std::nullopt, {"rx-multicast", "rx-packets", "tx-packets", "rx-bytes", "tx-bytes"}}};
     }
     return out;
 }
@@ -740,6 +731,9 @@ struct TableDef {
     std::vector<u_char> index_types;
     Loader load;
     std::function<std::vector<Column<Row>>(const Ctx&)> columns;
+    // What the columns read of the model beside the rows, every instance
+    // at once (the columns, and their selector).
+    std::vector<std::pair<std::vector<unsigned>, mibtable::Selector>> reads = {};
     std::function<std::optional<Row>(Model&, const netsnmp_variable_list*)> create = {};
 };
 
@@ -747,29 +741,93 @@ std::vector<TableDef> table_defs() {
     const u_char I = ASN_INTEGER, S = ASN_OCTET_STR;
     return {
         {"vapSettingTable", {3, 2}, {I, I}, vap_rows({"radio", "status", "vlan-id", "description", "profile"}),
-         vap_setting_columns},
+         vap_setting_columns,
+         {{{2, 5, 6}, {"vap", std::nullopt, {"status", "vlan-id", "profile", "radio"}}},
+          {{3}, {"interface", std::nullopt, {"ssid"}}},
+          {{4}, {"bss", std::nullopt, {"ignore-broadcast-ssid"}}},
+          {{8, 9}, {"interface", std::nullopt, {"security", "wep-key-length"}}},
+          {{8, 9}, {"bss", std::nullopt, {"wpa-cipher-tkip", "wpa-cipher-ccmp"}}},
+          {{10}, {"interface", std::nullopt, {"wep-default-key"}}},
+          {{11}, {"radio", std::nullopt, {"station-isolation"}}}}},
         {"wlanSettingTable", {2}, {I},
          radio_rows({"mode", "status", "static-channel", "frequency", "wme", "beacon-interval", "rts-threshold",
                      "fragmentation-threshold", "tx-power", "super-ag", "antenna"}),
-         radio_setting_columns},
-        {"wirelessStatTable", {5, 2}, {I}, radio_rows({"status"}), statistics_columns},
-        {"stationListTable", {6}, {I, S}, station_rows, station_columns},
-        {"vapWepAndGlobalSettingTable", {3, 1}, {I, I}, vap_rows({"radio"}), vap_wep_columns},
-        {"wlanWdsTable", {7}, {I}, radio_rows({"status"}), wds_columns},
+         radio_setting_columns,
+         {{{4}, {"supported-rate", std::nullopt, {"rate"}}},
+          {{9}, {"bss", std::nullopt, {"dtim-period"}}},
+          {{13}, {"bss", std::nullopt, {"mac-acl-mode"}}}}},
+        // Every counter of the radios in one document.
+        {"wirelessStatTable", {5, 2}, {I}, radio_rows({"status"}), statistics_columns,
+         {{{5, 7, 8, 9, 10}, {"interface", std::nullopt, {"rx-multicast", "rx-packets", "tx-packets", "rx-bytes", "tx-bytes"}}}}},
+        {"stationListTable", {6}, {I, S}, station_rows, station_columns, {{{3}, {"radio", std::nullopt, {"mode"}}}}},
+        {"vapWepAndGlobalSettingTable", {3, 1}, {I, I}, vap_rows({"radio"}), vap_wep_columns,
+         {{{1}, {"interface", std::nullopt, {"wep-key-ascii", "wep-key-length"}}}}},
+        {"wlanWdsTable", {7}, {I}, radio_rows({"status"}), wds_columns,
+         {{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {"interface", std::nullopt, {"remote-mac"}}},
+          {{11}, {"radio", std::nullopt, {"mac"}}}}},
         {"detectedApTable", {14}, {S}, ap_rows("detected-ap"), [](const Ctx&) { return ap_columns("ap", nullptr); }},
         {"unknownApTable", {16}, {S}, ap_rows("unknown-ap"), [](const Ctx&) { return ap_columns("unknownap", nullptr); }},
         {"knownApTable", {15}, {S}, ap_rows("known-ap"), [](const Ctx& ctx) { return ap_columns("knownap", &ctx); },
-         create_known_ap_row},
-        {"wlanAccessControlLocalTable", {17}, {I, S}, access_list_rows, access_list_columns, create_access_list_row},
+         {}, create_known_ap_row},
+        {"wlanAccessControlLocalTable", {17}, {I, S}, access_list_rows, access_list_columns, {}, create_access_list_row},
     };
 }
 
+// Every selector of a table's columns, in one document.
+std::vector<mibtable::Selector> table_reads(const TableDef& def) {
+    std::vector<mibtable::Selector> out;
+    for (const auto& [columns, selector] : def.reads) mibtable::merge_reads(&out, {selector});
+    return out;
+}
+
+// The module's objects in walk order, as the runs that read one document:
+// a table (its index in table_defs), or the scalars between two tables.
+struct Run {
+    int table = -1;
+    std::vector<mibtable::Selector> reads;
+};
+
+std::vector<Run> walk_runs(const std::vector<TableDef>& defs) {
+    std::vector<std::pair<std::vector<oid>, Run>> objects;
+    for (size_t t = 0; t < defs.size(); ++t) objects.push_back({defs[t].suffix, Run{static_cast<int>(t), table_reads(defs[t])}});
+    for (auto& [suffix, selector] : scalar_reads()) objects.push_back({suffix, Run{-1, {selector}}});
+    std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Run> runs;
+    for (auto& [suffix, object] : objects) {
+        if (object.table < 0 && !runs.empty() && runs.back().table < 0) {
+            mibtable::merge_reads(&runs.back().reads, object.reads);
+        } else {
+            runs.push_back(std::move(object));
+        }
+    }
+    return runs;
+}
+
+
 }  // namespace
+
+std::vector<std::vector<mibtable::Selector>> request_documents() {
+    const std::vector<Run> runs = walk_runs(table_defs());
+    std::vector<std::vector<mibtable::Selector>> out;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].table >= 0) continue;
+        // A GETBULK goes on from the scalars into the table after them.
+        out.push_back(runs[i].reads);
+        if (i + 1 < runs.size()) mibtable::merge_reads(&out.back(), runs[i + 1].reads);
+    }
+    return out;
+}
 
 std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, Clock clock) {
     std::vector<std::unique_ptr<Table>> out;
     const std::vector<oid> prefix = oid_prefix(dual_radio);
-    for (TableDef& def : table_defs()) {
+    std::vector<TableDef> defs = table_defs();
+    const std::vector<Run> runs = walk_runs(defs);
+    for (size_t t = 0; t < defs.size(); ++t) {
+        TableDef& def = defs[t];
+        const size_t run = static_cast<size_t>(
+            std::find_if(runs.begin(), runs.end(), [t](const Run& r) { return r.table == static_cast<int>(t); }) -
+            runs.begin());
         auto snapshot = std::make_shared<Snapshot<Row>>(
             kMaxAge, [load = def.load, &model] { return load(model); }, clock, Snapshot<Row>::Failure::waits);
         Ctx ctx{model, dual_radio, [weak = std::weak_ptr(snapshot)] {
@@ -781,6 +839,12 @@ std::vector<std::unique_ptr<Table>> make_tables(Model& model, bool dual_radio, C
         spec.table_oid.insert(spec.table_oid.end(), def.suffix.begin(), def.suffix.end());
         spec.index_types = def.index_types;
         spec.columns = def.columns(ctx);
+        for (Column<Row>& c : spec.columns) {
+            for (const auto& [columns, selector] : def.reads) {
+                if (std::find(columns.begin(), columns.end(), c.number) != columns.end()) c.reads.push_back(selector);
+            }
+        }
+        if (run + 1 < runs.size()) spec.next_reads = runs[run + 1].reads;
         spec.min_column = 1;
         spec.max_column = spec.columns.back().number;
         spec.saves = &model;

@@ -39,11 +39,13 @@ struct Column {
 };
 
 // The GET answer of a column on a row: the value with the column's type,
-// or nothing (noSuchInstance).
+// or nothing (noSuchInstance). `reads` stands for the column's own document
+// where the request reads more with it.
 template <class Row>
-std::optional<Value> column_answer(const Column<Row>& col, const Row& row) {
+std::optional<Value> column_answer(const Column<Row>& col, const Row& row,
+                                   const std::vector<Selector>* reads = nullptr) {
     if (col.secret) return Value::octet_string({});
-    ColumnDocument document(col.reads);
+    ColumnDocument document(reads ? *reads : col.reads);
     std::optional<Value> value = col.get ? col.get(row) : std::nullopt;
     if (value) value->type = col.type;
     return value;

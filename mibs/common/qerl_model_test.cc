@@ -300,5 +300,30 @@ TEST_F(QerlModelTest, AColumnsReadsComeFromItsDocument) {
     enter_request(-1);
 }
 
+// A list one of the documents holds is read with the document, as the
+// model's grid answers it; a list rebuilt at each read, or one no document
+// holds, is the model's grid.
+TEST_F(QerlModelTest, AListADocumentHoldsIsReadWithIt) {
+    ASSERT_TRUE(model_.insert("traphost", std::nullopt, {{"host", "10.1.2.3"}, {"community", "traps"}}));
+    CountingModel counted{"test:model"};
+    RequestReads reads(counted, {{{"system", std::nullopt, {"version"}}, {"traphost", std::nullopt, {"host", "community"}}}});
+    auto texts = [](const std::optional<std::vector<ModelRow>>& rows) {
+        std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> out;
+        for (const ModelRow& r : rows.value_or(std::vector<ModelRow>{})) out.emplace_back(r.text("host"), r.text("community"));
+        return out;
+    };
+    const auto listed = texts(model_.grid("traphost", {"host", "community"}, std::nullopt, 1));
+    ASSERT_EQ(listed.size(), 1u);
+    enter_request(60);
+    EXPECT_EQ(texts(reads.grid("traphost", {"host", "community"}, std::nullopt, 1)), listed);
+    EXPECT_EQ(counted.documents, 1);
+    EXPECT_EQ(reads.text("system", std::nullopt, "version"), model_.text("system", std::nullopt, "version"));
+    EXPECT_EQ(counted.documents, 1);
+    EXPECT_EQ(texts(reads.grid("traphost", {"host", "community"}, std::nullopt, 0)), listed);
+    EXPECT_EQ(texts(reads.grid("radio", {"status"}, std::nullopt, 1)).size(), 2u);
+    EXPECT_EQ(counted.documents, 1);
+    enter_request(-1);
+}
+
 }  // namespace
 }  // namespace mibtable

@@ -29,6 +29,18 @@ ColumnDocument::ColumnDocument(const std::vector<Selector>& document) : was_(doc
 ColumnDocument::~ColumnDocument() { document_in_progress = was_; }
 const std::vector<Selector>* current_document() { return document_in_progress; }
 
+void merge_reads(std::vector<Selector>* document, const std::vector<Selector>& more) {
+    for (const Selector& m : more) {
+        auto s = std::find_if(document->begin(), document->end(), [&](const Selector& s) {
+            return s.class_name == m.class_name && s.instance == m.instance;
+        });
+        if (s == document->end()) s = document->insert(document->end(), Selector{m.class_name, m.instance, {}});
+        for (const std::string& p : m.properties) {
+            if (std::find(s->properties.begin(), s->properties.end(), p) == s->properties.end()) s->properties.push_back(p);
+        }
+    }
+}
+
 const std::vector<ModelRow>* RequestReads::rows(const std::string& class_name,
                                                 const std::optional<std::string>& instance,
                                                 const std::vector<std::string>& properties) {
@@ -66,6 +78,21 @@ const std::vector<ModelRow>* RequestReads::rows(const std::string& class_name,
         if (covers(selector, class_name, instance, properties)) return &rows;
     }
     return nullptr;
+}
+
+std::optional<std::vector<ModelRow>> RequestReads::grid(const std::string& class_name,
+                                                        const std::vector<std::string>& properties,
+                                                        const std::optional<Where>& where, int flag) {
+    const bool listed = !where && flag == 1 && !properties.empty() &&
+                        std::any_of(documents_.begin(), documents_.end(), [&](const std::vector<Selector>& d) {
+                            return std::any_of(d.begin(), d.end(), [&](const Selector& s) {
+                                return covers(s, class_name, std::nullopt, properties);
+                            });
+                        });
+    if (listed) {
+        if (const std::vector<ModelRow>* read = rows(class_name, std::nullopt, properties)) return *read;
+    }
+    return model_.grid(class_name, properties, where, flag);
 }
 
 std::vector<ModelNode> RequestReads::get_where(const std::string& class_name, const std::optional<std::string>& instance,

@@ -9,7 +9,8 @@
 // for of every instance, which the next cells of a walk's column read too. The next
 // request reads anew, so every answer is as the model stood when its
 // request came. A write drops what was read; rows of tables (grid), undo
-// copies and writes go to the model as they are.
+// copies and writes go to the model as they are, but for a list the
+// reader's documents hold.
 #pragma once
 
 #include <optional>
@@ -41,15 +42,19 @@ private:
 };
 const std::vector<Selector>* current_document();
 
+// Adds a document's selectors to another, one selector for each class and
+// instance.
+void merge_reads(std::vector<Selector>* document, const std::vector<Selector>& more);
+
 class RequestReads : public Model {
 public:
     RequestReads(Model& model, std::vector<std::vector<Selector>> documents)
         : model_(model), documents_(std::move(documents)) {}
 
+    // A list one of the reader's documents holds (read as the model keeps
+    // it, flag 1, unconditioned) is read with that document.
     std::optional<std::vector<ModelRow>> grid(const std::string& class_name, const std::vector<std::string>& properties,
-                                              const std::optional<Where>& where, int flag) override {
-        return model_.grid(class_name, properties, where, flag);
-    }
+                                              const std::optional<Where>& where, int flag) override;
     std::vector<ModelNode> get(const std::string& class_name, const std::optional<std::string>& instance,
                                const std::string& property) override {
         return get_where(class_name, instance, property, {});

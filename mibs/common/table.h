@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct TableSpec {
     // The model whose running configuration a committed SET saves
     // (model_save.h); none: nothing is saved.
     Model* saves = nullptr;
+    // What the objects after the table read at a request, where a GETBULK
+    // goes on to from the table's last cells.
+    std::vector<Selector> next_reads;
 };
 
 template <class Row>
@@ -111,6 +115,7 @@ private:
     Key after(const oid* index, size_t length) const;
     static bool exact_index(const netsnmp_table_request_info* info);
     const Column<Row>* column(unsigned number) const;
+    const std::vector<Selector>& reads_ahead(unsigned number, long rows_left, long cells);
     void handle_one(int mode, netsnmp_request_info* request);
     void answer_get(netsnmp_request_info* request, const Column<Row>* col, const Row& row);
     void answer_next(netsnmp_request_info* request, netsnmp_table_request_info* info);
@@ -131,6 +136,9 @@ private:
     std::map<RowKey, CommitRecord> commits_;
     std::map<UndoKey, UndoRecord> undo_;
     long transaction_ = -1;
+    // The documents of reads_ahead: by first and last column, and whether
+    // they take in what follows the table.
+    std::map<std::tuple<unsigned, unsigned, bool>, std::vector<Selector>> ahead_;
     PassKind pass_kind_ = PassKind::other;  // what the request's passes serve
     netsnmp_agent_request_info* reqinfo_ = nullptr;
     SetPhaseCall* phase_ = nullptr;         // the handler's call in ACTION or UNDO
@@ -237,6 +245,33 @@ const Column<Row>* Table<Row>::column(unsigned number) const {
         if (c.number == number) return &c;
     }
     return nullptr;
+}
+
+// What a request reads of the model for the cells it may answer from a
+// cell of column `number` on, `rows_left` of them in the column (the cell's
+// included), `cells` in all: the reads of this column and of the columns
+// after it that those cells reach, and the next objects' when they reach
+// past the table. One document, so a GETBULK request asks the model once.
+template <class Row>
+const std::vector<Selector>& Table<Row>::reads_ahead(unsigned number, long rows_left, long cells) {
+    unsigned last = number;
+    long left = cells - rows_left;
+    const long rows = static_cast<long>(ordered_.keys.size());
+    for (const Column<Row>& c : spec_.columns) {
+        if (left <= 0) break;
+        if (c.number <= number) continue;
+        last = c.number;
+        left -= rows;
+    }
+    const bool onward = left > 0 && !spec_.next_reads.empty();
+    auto [at, made] = ahead_.try_emplace({number, last, onward});
+    if (made) {
+        for (const Column<Row>& c : spec_.columns) {
+            if (c.number >= number && c.number <= last) merge_reads(&at->second, c.reads);
+        }
+        if (onward) merge_reads(&at->second, spec_.next_reads);
+    }
+    return at->second;
 }
 
 template <class Row>
@@ -368,6 +403,9 @@ void Table<Row>::answer_next(netsnmp_request_info* request, netsnmp_table_reques
     const size_t column_at = spec_.table_oid.size() + 1;
     std::copy(spec_.table_oid.begin(), spec_.table_oid.end(), name);
     name[column_at - 1] = 1;
+    // The cells a GETBULK request may answer from here on.
+    const netsnmp_pdu* pdu = reqinfo_ && reqinfo_->asp ? reqinfo_->asp->pdu : nullptr;
+    const long repetitions = pdu && pdu->command == SNMP_MSG_GETBULK ? pdu->max_repetitions : 1;
     for (unsigned number = info->colnum; number >= spec_.min_column && number <= spec_.max_column; ++number) {
         const Column<Row>* col = column(number);
         if (!col) continue;
@@ -375,7 +413,8 @@ void Table<Row>::answer_next(netsnmp_request_info* request, netsnmp_table_reques
         for (Key k = same ? after(info->index_oid, info->index_oid_len) : ordered_.keys.begin();
              k != ordered_.keys.end(); ++k) {
             if (column_at + 1 + k->first.size() > MAX_OID_LEN) continue;
-            std::optional<Value> value = column_answer(*col, (*ordered_.rows)[k->second]);
+            std::optional<Value> value = column_answer(*col, (*ordered_.rows)[k->second],
+                                                       &reads_ahead(number, ordered_.keys.end() - k, repetitions));
             if (!value) continue;
             name[column_at] = number;
             std::copy(k->first.begin(), k->first.end(), name + column_at + 1);
