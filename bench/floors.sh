@@ -304,9 +304,9 @@ set -- $("$work/snmp_bench" "$snmp_port" getbulk "$apmib"); apmib_varbinds=$1
 apmib_requests=$(( $(bench_requests apmib:model) - before ))
 snmp_blocks=$(( runs / 10 )); [ "$snmp_blocks" -ge 3 ] || snmp_blocks=3
 bench_untraced_snmpd
-set -- $("$work/snmp_bench" "$untraced_port" bulk "$dot11" "$iftable" "$snmp_blocks"); dot11_us=$3 if_us=$4 dot11_x=$5
-set -- $("$work/snmp_bench" "$untraced_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_x=$5
-set -- $("$work/snmp_bench" "$untraced_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_x=$5
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$dot11" "$iftable" "$snmp_blocks"); dot11_us=$3 dot11_if_us=$4 dot11_x=$5
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$apmib" "$iftable" "$snmp_blocks"); apmib_us=$3 apmib_if_us=$4 apmib_x=$5
+set -- $("$work/snmp_bench" "$untraced_port" bulk "$radiobss" "$iftable" "$snmp_blocks"); radiobss_us=$3 radiobss_if_us=$4 radiobss_x=$5
 # dot11BeaconPeriod of the first row: a SET alone, then GETNEXT walks while
 # four sessions send such SETs back to back (in the untraced snmpd too: what
 # tracing costs would lengthen every SET's hold).
@@ -407,11 +407,12 @@ goal "old password, first request after the change" "$old_answer" "=" 401
 goal "new password, next request" "$new_answer" "=" 200
 goal "  ms until its answer (server restarted in place)" "$new_ms" "<=" 1000
 
-section "MIB modules (one client process; GETBULK, 10 a request; ifTable $if_us us/varbind)"
+section "MIB modules (one client process; GETBULK, 10 a request; each module paired with ifTable)"
 goal "dot11mib per varbind / ifTable" "$dot11_x" "<=" 1.2 x
 goal "apmib per varbind / ifTable" "$apmib_x" "<=" 1.5 x
 goal "radiobssmib per varbind / ifTable" "$radiobss_x" "<=" 1.2 x
 row "us per varbind: dot11mib / apmib / radiobssmib" "$dot11_us / $apmib_us / $radiobss_us" "-"
+row "  ifTable in each pairing" "$dot11_if_us / $apmib_if_us / $radiobss_if_us" "-"
 row "agent instr./varbind (k): ifTable" "$if_ki" "-"
 row "  dot11mib / apmib / radiobssmib" "$dot11_ki / $apmib_ki / $radiobss_ki" "-"
 row "  ratios to ifTable" "$(awk -v i="$if_ki" -v a="$dot11_ki" -v b="$apmib_ki" -v c="$radiobss_ki" 'BEGIN { printf "%.2f / %.2f / %.2f", a / i, b / i, c / i }')" "-"
