@@ -1,6 +1,5 @@
 #include "admin/radio.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -242,12 +241,6 @@ void add_entry(HDF* list, const char* name, const std::string& html, const char*
     if (entry && mark) kx::append_child(entry, mark, std::string_view("1"));
 }
 
-std::string place_name(int i) {
-    char name[12] = {};
-    std::to_chars(name, name + sizeof name - 1, i);
-    return name;
-}
-
 // The static channel options of a radio: its mode's channels, the one in use
 // selected where the policy is static, and a stored channel the list lacks
 // after them.
@@ -262,20 +255,18 @@ void place_channels(HDF* view, HDF* page, HDF* radio, HDF* mode) {
         HDF* dot11 = hdf_get_obj(page, "device.dot11");
         for (int number : channel_numbers(value_of(dot11, channels))) {
             shown = shown || number == static_channel;
-            add_entry(list, place_name(i++).c_str(), std::to_string(number),
+            add_entry(list, std::to_string(i++).c_str(), std::to_string(number),
                       static_policy && number == static_channel ? "selected" : nullptr);
         }
     }
-    if (!shown && stored && *stored) add_entry(list, place_name(i).c_str(), kx::html_escape(stored), static_policy ? "selected" : nullptr);
+    if (!shown && stored && *stored) add_entry(list, std::to_string(i).c_str(), kx::html_escape(stored), static_policy ? "selected" : nullptr);
 }
 
 // The rate boxes of a radio for a rate class: its mode's rates by their own
 // names, checked where the radio holds the rate.
 void place_rates(HDF* rates, HDF* page, const char* radio, HDF* mode, const char* rate_class) {
-    std::string held_list = std::string("device.") + rate_class + "_s";
-    held_list[held_list.find('-')] = '_';
     std::set<std::string> held;
-    HDF* held_rates = hdf_get_obj(page, held_list.c_str());
+    HDF* held_rates = hdf_get_obj(page, ("device." + admin::node_name(rate_class) + "_s").c_str());
     for (HDF* h = held_rates ? hdf_obj_child(held_rates) : nullptr; h; h = hdf_obj_next(h)) {
         const char* rate = value_of(h, "rate");
         if (rate && same_text(hdf_obj_name(h), radio)) held.insert(rate);
@@ -323,7 +314,7 @@ void place_radio_views(HDF* page) {
                 label += mode_label ? mode_label : "";
             }
             if (own || same_text(value_of(m, "band"), band))
-                add_entry(options, place_name(i++).c_str(), kx::html_escape(mode_label ? mode_label : ""), own ? "selected" : nullptr);
+                add_entry(options, std::to_string(i++).c_str(), kx::html_escape(mode_label ? mode_label : ""), own ? "selected" : nullptr);
         }
         kx::append_child(view, "mode", std::string_view(mode ? hdf_obj_name(mode) : ""));
         kx::append_child(view, "mode_label", std::string_view(label));
@@ -448,6 +439,7 @@ kx_err* radio_handler(handler_context* context) {
 kx_err* radio_interface_update_handler(handler_context* context) {
     return admin::show_radio_page(context, apply_interface_post(context));
 }
+
 kx_err* radio_set_default_rates(handler_context* context, const char* radio, const char* mode) {
     if (!mode) return KX_RAISE(kUnit, "set_default_rates, null mode not allowed.");
     if (!radio || !kx_path_instance_ok(radio)) return KX_RAISE(kUnit, "set_default_rates, illegal radio name: %s", radio ? radio : "(null)");

@@ -400,6 +400,13 @@ kx_err* kxhdf_sort(HDF* node, int renumber, int (*compare)(HDF*, HDF*)) {
     if (renumber) {
         for (size_t i = 0; i < list.size(); ++i) {
             std::string name = std::to_string(i);
+            // A value the node does not own may lie in its name's block
+            // (nodes the application appends keep both in one): it takes a
+            // copy of its own before that block goes.
+            if (list[i]->value && !list[i]->alloc_value) {
+                list[i]->value = strdup(list[i]->value);
+                list[i]->alloc_value = 1;
+            }
             std::free(list[i]->name);
             list[i]->name = strdup(name.c_str());
             list[i]->name_len = static_cast<int>(name.size());

@@ -354,21 +354,11 @@ bool plain_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
 }
 
-// A tag's text is short and most tags start otherwise: compared here rather
-// than through a library call per word.
-bool starts(std::string_view text, std::string_view word) {
-    if (text.size() < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (text[i] != word[i]) return false;
-    }
-    return true;
-}
-
 // The plain key of a tag's text `var:localize("<key>") ?>` (from after
 // "<?cs " to the tag's end), else empty.
 std::string_view localize_key(std::string_view tag) {
     static constexpr std::string_view kCall = "var:localize(\"", kEnd = "\") ?>";
-    if (!starts(tag, kCall)) return {};
+    if (!tag.starts_with(kCall)) return {};
     size_t end = kCall.size();
     while (end < tag.size() && plain_key_char(tag[end])) ++end;
     if (end == kCall.size() || tag.substr(end) != kEnd) return {};
@@ -384,15 +374,15 @@ bool tag_may_change_texts(std::string_view tag) {
     tag.remove_prefix(word);
     switch (tag[0]) {
         case '#': return true;
-        case 'e': return starts(tag, "escape");
-        case 'i': return starts(tag, "include");
-        case 'l': return starts(tag, "linclude");
+        case 'e': return tag.starts_with("escape");
+        case 'i': return tag.starts_with("include");
+        case 'l': return tag.starts_with("linclude");
         case 's': break;
         default: return false;
     }
-    if (!starts(tag, "set")) return false;
+    if (!tag.starts_with("set")) return false;
     size_t name = tag.find_first_not_of(" \t\r\n:", 3);
-    return name != std::string_view::npos && starts(tag.substr(name), "locale");
+    return name != std::string_view::npos && tag.substr(name).starts_with("locale");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "framework/controller.h"
+#include "framework/kxhdf.h"
 #include "framework/neo.h"
 #include "testsupport/testsupport.h"
 
@@ -217,6 +218,14 @@ TEST_F(ConfigTest, SortIsStableAndCanRenumber) {
     hdf_set_value(hdf.get(), "r.4", "9");   // lookups and inserts still work
     EXPECT_EQ(kx::children(r).size(), 5u);
     EXPECT_EQ(kxhdf_sort(hdf_get_obj(hdf.get(), "r.0"), 1, by_value), nullptr);
+
+    // Nodes the application appends itself keep their values when renamed.
+    HDF* list = kx::append_child(hdf.get(), "list", std::nullopt);
+    for (const char* v : {"30", "10", "20"}) kxhdf_append_child(list, ("member-" + std::string(v)).c_str(), v);
+    ASSERT_EQ(kxhdf_sort(list, 1, by_value), nullptr);
+    EXPECT_EQ(kx::value_of(hdf.get(), "list.0"), "10");
+    EXPECT_EQ(kx::value_of(hdf.get(), "list.1"), "20");
+    EXPECT_EQ(kx::value_of(hdf.get(), "list.2"), "30");
 }
 
 TEST_F(ConfigTest, SearchPathTriesDirectoriesThenTheName) {
