@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "testsupport/pavo_daemon.h"
 #include "testsupport/snmpd.h"
 #include "testsupport/wireless.h"
@@ -855,10 +857,10 @@ TEST_F(ApMib, ACountryIsRefusedOnlyForAChannelItForbids) {
 }
 
 // A SET answered with an error leaves the model, hostapd's file and the
-// saved file as they were when hostapd's file could not be written; one
-// answered with success is in all three (the file's save goes on after
-// the answer: one that fails then is logged, and the next save carries
-// the change).
+// saved file as they were when hostapd's file could not be written: the
+// saved file is not written at all, not even for a moment. One answered
+// with success is in all three (the file's save goes on after the answer:
+// one that fails then is logged, and the next save carries the change).
 TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     start();
     const std::string w0 = ifindex(root_, "wlan0");
@@ -875,7 +877,16 @@ TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     const std::string conf = testsupport::read_file(conf_path);
     ASSERT_NE(conf.find("\nbeacon_int=300\n"), std::string::npos) << conf;
     ASSERT_TRUE(saved_with("300"));
+    // A save waited for ends after every save queued before it.
+    auto saves_done = [] {
+        const std::string result =
+            testsupport::qerl("<update><config><startup>running</startup></config></update>");
+        return result.find("<rc>0</rc>") != std::string::npos;
+    };
+    ASSERT_TRUE(saves_done());
     const std::string saved = testsupport::read_file(startup);
+    struct stat before {};
+    ASSERT_EQ(::stat(startup.c_str(), &before), 0);
 
     // The device's /tmp takes no file: hostapd's file cannot be written.
     ASSERT_EQ(std::rename((root_ + "/tmp").c_str(), (root_ + "/tmp.away").c_str()), 0);
@@ -886,18 +897,16 @@ TEST_F(ApMib, AnErrorAnswerLeavesModelHostapdAndSavedFileAsTheyWere) {
     EXPECT_NE(r.output.find("commitFailed"), std::string::npos) << r.output;
     EXPECT_EQ(model_property("radio", "wlan0", "beacon-interval"), "300");
     EXPECT_EQ(testsupport::read_file(conf_path), conf);
-    // The saves of the write and of its undoing may still be queued: the
-    // file ends as it was.
-    EXPECT_TRUE(testsupport::wait_until([&] { return testsupport::read_file(startup) == saved; }));
+    // Saves are written through a new file renamed over the old one: the
+    // same file, still there, was never written.
+    ASSERT_TRUE(saves_done());
+    struct stat after {};
+    ASSERT_EQ(::stat(startup.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(testsupport::read_file(startup), saved);
 
-    // /etc/pavo takes no file: the SET stands, its save fails afterwards. A
-    // save still under way holds the temporary file's name until it renames
-    // it.
-    ASSERT_TRUE(testsupport::wait_until([&] {
-        std::error_code error;
-        std::filesystem::create_directory(startup + ".new", error);
-        return std::filesystem::is_directory(startup + ".new");
-    }));
+    // /etc/pavo takes no file: the SET stands, its save fails afterwards.
+    ASSERT_TRUE(std::filesystem::create_directory(startup + ".new"));
     ASSERT_EQ(set({beacon, "i", "500"}).status, 0);
     EXPECT_TRUE(testsupport::wait_until([&] {
         return system_.daemon().log().find("saving the running configuration failed") != std::string::npos;

@@ -393,6 +393,10 @@ public:
             // the answer waits for it (unless the request asked to be
             // answered once it is queued), the daemon does not.
             if (n + 1 == actions.size() && property == "startup" && value == "running") {
+                // A caller answered before the save is told the writes
+                // failed at once, and puts the model back: the file never
+                // takes a change it was refused.
+                if (save_queued_ && !failures.empty()) break;
                 const std::uint64_t save = begin_save();
                 if (save && !save_queued_) {
                     save_ = save;

@@ -6,7 +6,8 @@
 // the configuration document. Results: "<qerl_result>" with rc, error (when
 // rc is not 0), counter and dataset. A request whose writes end with a save
 // is answered once the file is written, or, as `<qerl save="queued">`, once
-// the save is queued (a stop still finishes it; a failure is only logged).
+// the save is queued (a stop still finishes it; a failure is only logged;
+// writes that stand but failed are not saved).
 #pragma once
 
 #include <cstdint>

@@ -112,5 +112,38 @@ TEST_F(DaemonTest, ASaveAnsweredOnceQueuedThatFailsIsLogged) {
     EXPECT_NE(testsupport::read_file(file).find("<id>unsaved</id>"), std::string::npos);
 }
 
+// Writes that stand but failed do not reach the file when the caller is
+// answered before the save: it was told of the failure at once and puts
+// the model back. Answered after the save, the same request is saved.
+TEST_F(DaemonTest, AQueuedSaveOfFailedWritesIsNotMade) {
+    daemon_->stop();
+    testsupport::PavoOptions options;
+    options.debug = 2;
+    start(options);
+    const std::string file = root() + "/etc/pavo/startup-config.xml";
+    ASSERT_EQ(rc_of(q("<update><config><startup>running</startup></config></update>")), 0);
+    const std::string saved = testsupport::read_file(file);
+    auto failing = [](const char* save_attribute) {
+        return testsupport::qerl_eval(std::string("<?xml version=\"1.0\"?><qerl") + save_attribute +
+                                      "><write-transaction><update><radio name=\"wlan0\"><channel>199</channel>"
+                                      "</radio></update><update><config><startup>running</startup></config>"
+                                      "</update></write-transaction></qerl>");
+    };
+    // The daemon logs a save it queues (or finds already made) before it
+    // answers.
+    const size_t logged = daemon_->log().size();
+    std::string answer = failing(" save=\"queued\"");
+    EXPECT_EQ(rc_of(answer), 7) << answer;
+    const std::string after = daemon_->log().substr(logged);
+    EXPECT_EQ(after.find("queued for saving"), std::string::npos) << after;
+    EXPECT_EQ(after.find("running configuration saved"), std::string::npos) << after;
+    EXPECT_EQ(testsupport::read_file(file), saved);
+
+    ASSERT_EQ(rc_of(q("<update><radio name=\"wlan0\"><channel>6</channel></radio></update>")), 0);
+    answer = failing("");
+    EXPECT_EQ(rc_of(answer), 7) << answer;
+    EXPECT_NE(testsupport::read_file(file).find("<channel>199</channel>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pavotest
