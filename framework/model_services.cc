@@ -201,7 +201,7 @@ kx_err* _handle_commands(const char* command, const char* path, HDF** hdf) {
 
 kx_err* _write_transaction_add(const std::string& statement) {
     // What was read ahead no longer holds for the reads after this write.
-    g_read_ahead.reset();
+    kx::forget_read_ahead();
     if (!g_transaction) g_transaction.emplace();
     g_transaction->push_back(statement);
     return nullptr;

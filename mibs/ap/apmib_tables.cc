@@ -472,8 +472,7 @@ Column<Row> security_column(unsigned number, const char* name, const Security (&
         }
         return std::nullopt;
     };
-    Column<Row> c = writable(number, name, ASN_INTEGER, get, check, touches, writes, ctx);
-    return c;
+    return writable(number, name, ASN_INTEGER, get, check, touches, writes, ctx);
 }
 
 std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
@@ -515,7 +514,6 @@ std::vector<Column<Row>> vap_setting_columns(const Ctx& ctx) {
                   Check::truth_value(),
                   [](const Row& r) { return Place{"radio", r.radio, "station-isolation", {}}; }, truth("on", "off"), ctx),
     };
-    // The VAP's own columns read the VAPs in one document.
     return out;
 }
 
@@ -802,7 +800,6 @@ std::vector<Run> walk_runs(const std::vector<TableDef>& defs) {
     }
     return runs;
 }
-
 
 }  // namespace
 

@@ -232,7 +232,7 @@ void read_statements(xmlNode* parent, std::vector<Statement>* out, bool in_trans
 // The documents the query library sends for reads: the declaration, then
 // <qerl> with select statements of class elements (a name and a refresh
 // attribute at most) that list empty property elements, nothing else.
-// read_plain_selects() reads exactly those, as read_statements() would, and
+// PlainSelects::read() takes exactly those, as read_statements() would, and
 // declines anything else (entities, comments, blanks, other attributes,
 // characters outside printable ASCII, a where clause, another statement),
 // which is then parsed by libxml2 and read by read_statements().
